@@ -1,0 +1,32 @@
+# lumora_add_library(name SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+#   A static library whose headers are included as "folder/header.h" from src/.
+function(lumora_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# lumora_add_test(name SOURCES ... [DEPS ...] [DISPLAY])
+#   A GoogleTest program registered with ctest as folder/name. DISPLAY marks
+#   tests that need an X display (the test command runs ctest under xvfb-run).
+#   The shared main fixes the random seed.
+function(lumora_add_test name)
+  cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} lumora_test_main GTest::gtest GTest::gmock)
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  add_test(NAME ${folder}/${name} COMMAND ${name}
+           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(${folder}/${name} PROPERTIES TIMEOUT 600)
+  if(ARG_DISPLAY)
+    set_tests_properties(${folder}/${name} PROPERTIES LABELS display)
+  endif()
+endfunction()
+
+# lumora_add_benchmark(name SOURCES ... [DEPS ...]): built, never run by ctest.
+function(lumora_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()

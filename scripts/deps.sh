@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The one list of Debian packages Lumora needs to build, test and run.
+# Sourced by run.sh and test.sh; run directly it installs what is missing.
+# As root, missing packages are installed with apt-get; otherwise the script
+# prints the exact command to run and fails.
+
+LUMORA_PACKAGES=(
+  # build
+  cmake ninja-build g++ clang pkg-config
+  # desktop shell and 3D view
+  qt6-base-dev libqt6opengl6-dev
+  libgl-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
+  # image codecs
+  libjpeg62-turbo-dev libpng-dev zlib1g-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  # test oracles and benchmark references only (the product never links them)
+  libgif-dev liblapacke-dev
+)
+
+lumora_missing_packages() {
+  local missing=()
+  local p
+  for p in "${LUMORA_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  echo "${missing[@]}"
+}
+
+lumora_install_deps() {
+  local missing
+  missing=$(lumora_missing_packages)
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing missing Debian packages: $missing"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq || return 1
+    # shellcheck disable=SC2086
+    apt-get install -y -qq --no-install-recommends $missing || return 1
+  else
+    echo "Lumora needs these Debian packages, which are not installed:" >&2
+    echo "  sudo apt-get install -y $missing" >&2
+    return 1
+  fi
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  set -euo pipefail
+  lumora_install_deps
+fi
