@@ -261,7 +261,7 @@ int CMatrixT<T>::Col(int j, CMatrixT& out) const {
 template <class T>
 CMatrixT<T> CMatrixT<T>::Append(T value) const {
   CMatrixT out;
-  if (!out.SetSize(rows + 1, 1)) return out;
+  if (rows >= kMaxElements || !out.SetSize(rows + 1, 1)) return out;
   std::copy_n(data.get(), rows, out.data.get());
   out.data[rows] = value;
   return out;
