@@ -49,7 +49,7 @@ void WriteBezierSegments(CEpsWriter& eps, const CBSpline& curve) {
   CMatrix g;
   for (int i = 0; i < curve.GetSegmentCount(); ++i) {
     if (!curve.SegmentCtrlPts(i, g)) return;
-    const double* p = g.data;  // rows P0..P3 as (x, y)
+    const double* p = g.data.get();  // rows P0..P3 as (x, y)
     constexpr double kSixth = 1.0 / 6.0, kThird = 1.0 / 3.0;
     double bx[4], by[4];
     for (int c = 0; c < 2; ++c) {

@@ -48,8 +48,8 @@ void CEpsWriter::CurveSegment(double x0, double y0, double x1, double y1, double
                               double x3, double y3) {
   if (!stream) return;
   const double h = static_cast<double>(lly) + ury;
-  *stream << x0 << " " << h - y0 << " moveto " << x1 << " " << h - y1 << " " << x2 << " "
-          << h - y2 << " " << x3 << " " << h - y3 << " curveto s\n";
+  *stream << x0 << " " << h - y0 << " moveto " << x1 << " " << h - y1 << " " << x2 << " " << h - y2
+          << " " << x3 << " " << h - y3 << " curveto s\n";
 }
 
 bool CEpsWriter::Close() {

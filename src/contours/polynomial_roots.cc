@@ -40,10 +40,9 @@ std::complex<double> LaguerreRoot(const std::vector<std::complex<double>>& a, in
     // Both candidates vanish where p' and p'' do (z^3 - 1 from 0): the plain step
     // would divide by zero and poison every later root, so step off in a direction
     // that changes with the iteration instead.
-    const C dx = std::max(abp, abm) > 0.0
-                     ? C(static_cast<double>(m), 0.0) / gp
-                     : (1.0 + abx) * C(std::cos(static_cast<double>(iter)),
-                                       std::sin(static_cast<double>(iter)));
+    const C dx = std::max(abp, abm) > 0.0 ? C(static_cast<double>(m), 0.0) / gp
+                                          : (1.0 + abx) * C(std::cos(static_cast<double>(iter)),
+                                                            std::sin(static_cast<double>(iter)));
     const C x1 = x - dx;
     if (x1 == x) return x;
     x = x1;

@@ -24,7 +24,7 @@ bool EdgeStrength(const Image& image, double x, double y, double nx, double ny, 
   if (!(x > 0.0 && x < w - 1 && y > 0.0 && y < h - 1)) return false;
   const int c = static_cast<int>(x + 0.5), r = static_cast<int>(y + 0.5);
   if (c - 1 < 1 || c >= w - 1 || r - 1 < 1 || r >= h - 1) return false;
-  const auto* pixels = image.data;
+  const auto* pixels = image.data.get();
   auto at = [&](int row, int col) { return static_cast<double>(pixels[row * w + col]); };
   auto gx = [&](int col, int row) { return at(row, col + 1) - at(row, col - 1); };
   auto gy = [&](int col, int row) { return at(row + 1, col) - at(row - 1, col); };
@@ -70,15 +70,12 @@ void SnapToAxis(double& nx, double& ny) {
 
 }  // namespace
 
-double EdgeProfileOffset(const std::vector<double>& v, int range, double threshold,
-                         int peakMode) {
+double EdgeProfileOffset(const std::vector<double>& v, int range, double threshold, int peakMode) {
   const int size = static_cast<int>(v.size());
   if (range < 0 || size != 2 * range + 1) return 0.0;
   int k = -1;
   if (peakMode && range >= 1) {
-    auto isPeak = [&](int i) {
-      return v[i] >= v[i - 1] && v[i] > v[i + 1] && v[i] > threshold;
-    };
+    auto isPeak = [&](int i) { return v[i] >= v[i - 1] && v[i] > v[i + 1] && v[i] > threshold; };
     if (isPeak(range)) k = range;
     for (int j = 1; k < 0 && j <= range - 1; ++j) {
       if (isPeak(range + j)) {
@@ -139,12 +136,12 @@ bool CSnake::Serialize(CArchive& ar) {
 
 CBSpline* CSnake::GetCurrent() {
   return current >= 0 && current < static_cast<int>(splines.size()) ? splines[current].get()
-                                                                     : nullptr;
+                                                                    : nullptr;
 }
 
 const CBSpline* CSnake::GetCurrent() const {
   return current >= 0 && current < static_cast<int>(splines.size()) ? splines[current].get()
-                                                                     : nullptr;
+                                                                    : nullptr;
 }
 
 int CSnake::GetCurrentIndex() const { return GetCurrent() ? current : -1; }
@@ -193,8 +190,7 @@ void CSnake::DeleteCurrent() {
   if (GetCurrent()) {
     splines.erase(splines.begin() + current);
     // The contour after it moved into its place; without one, take the new last.
-    if (current >= static_cast<int>(splines.size()))
-      current = static_cast<int>(splines.size()) - 1;
+    if (current >= static_cast<int>(splines.size())) current = static_cast<int>(splines.size()) - 1;
   } else {
     current = -1;
   }
@@ -265,8 +261,7 @@ double CSnake::MoveToEdgesImpl(const Image& image, int samples, int range, doubl
       double nx = normals.data[2 * j], ny = normals.data[2 * j + 1];
       if (!noSnap) SnapToAxis(nx, ny);
       double tx, ty;
-      if (!SearchNormal(image, x, y, nx, ny, range, threshold, peakMode, profile, tx, ty))
-        continue;
+      if (!SearchNormal(image, x, y, nx, ny, range, threshold, peakMode, profile, tx, ty)) continue;
       b.data[2 * h] = tx;
       b.data[2 * h + 1] = ty;
       for (int k = 0; k < 4; ++k) a.data[h * n + (i + k) % n] = basis.data[4 * j + k];
@@ -289,8 +284,7 @@ double CSnake::MoveToEdgesImpl(const Image& image, int samples, int range, doubl
   if (h < n) return kFailed;
 
   CMatrix system, rhs, fitted;
-  if (!a.SubMatrix(0, h - 1, 0, n - 1, system) || !b.SubMatrix(0, h - 1, 0, 1, rhs))
-    return kFailed;
+  if (!a.SubMatrix(0, h - 1, 0, n - 1, system) || !b.SubMatrix(0, h - 1, 0, 1, rhs)) return kFailed;
   if (!system.Solve(rhs, fitted) || fitted.rows != n || fitted.cols != 2) return kFailed;
 
   if (static_cast<int>(history.size()) >= kMaxHistory)

@@ -295,7 +295,7 @@ TEST(SnakeTest, DrawAllHighlightsTheSelectedContour) {
   DrawRecorder dc;
   snake.DrawAll(dc, 3, 1.0, 4, other, current, &normals);
   EXPECT_EQ(dc.Count("pen 0,0,255"), 1);
-  EXPECT_EQ(dc.Count("ellipse"), 6);   // the selected contour's points
+  EXPECT_EQ(dc.Count("ellipse"), 6);                   // the selected contour's points
   EXPECT_EQ(dc.Count("line"), 5 * 4 + 6 * 4 + 6 * 4);  // two outlines and the ticks
   dc.calls.clear();
   snake.DrawAll(dc, 3, 1.0, 4, other, current, nullptr);
