@@ -106,7 +106,7 @@ int CBmpImage::Read(const std::string& argument) {
 
   const int bpp = header.biBitCount;
   const uint32_t compression = header.biCompression;
-  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return 0;
+  if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return 0;
   if (!(compression == kRgb || (compression == kRle8 && bpp == 8) ||
         (compression == kRle4 && bpp == 4) || (compression == kBitFields && bpp >= 16)))
     return 0;
