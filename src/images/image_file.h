@@ -242,6 +242,9 @@ class CImageFile {
 
   int GetFormat() const { return format; }
   const std::string& GetPath() const { return path; }
+  // Renames the image (its display name and the default for later saves) without
+  // touching any file.
+  void SetPath(const std::string& p) { path = p; }
   int GetTransparentIndex() const;
 
  private:
