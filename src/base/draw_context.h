@@ -44,6 +44,7 @@ class DrawContext {
   // The current pen (outlines, lines) and solid brush (ellipse interiors).
   virtual Pen GetPen() const = 0;
   virtual void SetPen(const Pen& pen) = 0;
+  virtual Rgb GetBrush() const = 0;
   virtual void SetBrush(Rgb colour) = 0;
 
   virtual void MoveTo(int x, int y) = 0;

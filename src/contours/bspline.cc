@@ -455,12 +455,14 @@ void CBSpline::DrawNormals(DrawContext& dc, double scale, int samples, double le
 void CBSpline::DrawCtrlPts(DrawContext& dc, int radius, double scale, const Pen& pen) const {
   const int r = radius <= 0 ? 1 : radius;
   const Pen previous = dc.GetPen();
+  const Rgb previousBrush = dc.GetBrush();
   dc.SetPen(pen);
   dc.SetBrush(pen.colour);
   for (const auto& p : ctrlPts) {
     const int cx = TruncateToInt(scale * p->x), cy = TruncateToInt(scale * p->y);
     dc.Ellipse(cx - r, cy - r, cx + r + 1, cy + r + 1);
   }
+  dc.SetBrush(previousBrush);
   dc.SetPen(previous);
 }
 

@@ -272,8 +272,10 @@ TEST(BSplineTest, DrawsPolylineDiscsAndNormalTicks) {
   CBSpline one = MakeCurve(0, {{10.7, -3.2}});
   one.DrawCtrlPts(dc, 0, 2.0, red);
   // Centre (21, -6), radius 0 counts as 1.
-  EXPECT_EQ(dc.calls, (std::vector<std::string>{"pen 255,0,0/2", "brush 255,0,0",
-                                                "ellipse 20 -7 23 -4", "pen 1,2,3/1"}));
+  // Pen and brush are put back afterwards.
+  EXPECT_EQ(dc.calls,
+            (std::vector<std::string>{"pen 255,0,0/2", "brush 255,0,0", "ellipse 20 -7 23 -4",
+                                      "brush 0,0,0", "pen 1,2,3/1"}));
 
   // Ticks of a horizontal line run from each sample against the normal (upward).
   dc.calls.clear();

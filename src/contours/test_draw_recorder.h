@@ -13,7 +13,9 @@ class DrawRecorder : public DrawContext {
     pen = p;
     calls.push_back("pen " + Name(p));
   }
+  Rgb GetBrush() const override { return brush; }
   void SetBrush(Rgb colour) override {
+    brush = colour;
     calls.push_back("brush " + std::to_string(colour.r) + "," + std::to_string(colour.g) + "," +
                     std::to_string(colour.b));
   }
@@ -38,6 +40,7 @@ class DrawRecorder : public DrawContext {
   }
 
   Pen pen;
+  Rgb brush;
   std::vector<std::string> calls;
 
  private:

@@ -26,6 +26,7 @@ class RecordingContext : public DrawContext {
   };
   Pen GetPen() const override { return {}; }
   void SetPen(const Pen&) override {}
+  Rgb GetBrush() const override { return {}; }
   void SetBrush(Rgb) override {}
   void MoveTo(int, int) override {}
   void LineTo(int, int) override {}
