@@ -6,6 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "base/archive.h"
+#include "contours/bspline.h"
 
 namespace {
 
@@ -124,6 +129,118 @@ TEST_F(CurveSurfaceTest, UnusableCurvesGiveEmptyTubes) {
     EXPECT_EQ(tube.GetTriangleCount(), 0);
     EXPECT_EQ(tube.DistanceTo(1, 2, 3), 0.0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Writes a meridian as a binary curve file through the contour's own storing.
+std::string WriteMeridian(const fs::path& dir, const std::string& name, int closed,
+                          const std::vector<std::pair<double, double>>& points) {
+  CBSpline curve(closed);
+  for (auto [x, y] : points) curve.AddCtrlPt(x, y);
+  const std::string path = (dir / name).string();
+  std::ofstream out(path, std::ios::binary);
+  CArchive ar(out);
+  EXPECT_TRUE(curve.Serialize(ar));
+  return path;
+}
+
+const std::vector<std::pair<double, double>> kRing = {{40, 0}, {37, 7},  {30, 10},  {23, 7},
+                                                      {20, 0}, {23, -7}, {30, -10}, {37, -7}};
+
+TEST_F(CurveSurfaceTest, RevolutionRowsAndBands) {
+  CRevSurface open;
+  ASSERT_EQ(open.LoadMeridian(
+                WriteMeridian(dir_, "open.b", 0, {{10, 0}, {12, 10}, {11, 20}, {15, 30}}).c_str()),
+            1);
+  ASSERT_EQ(open.BuildSurface(36, 10), 1);
+  EXPECT_EQ(open.GetVertexCount(), 11 * 36);
+  EXPECT_EQ(open.GetTriangleCount(), 720);
+
+  CRevSurface closed;
+  ASSERT_EQ(
+      closed.LoadMeridian(WriteMeridian(dir_, "closed.b", 1,
+                                        {{10, 0}, {20, 5}, {25, 15}, {20, 25}, {10, 30}, {5, 15}})
+                              .c_str()),
+      1);
+  ASSERT_EQ(closed.BuildSurface(36, 10), 1);
+  EXPECT_EQ(closed.GetVertexCount(), 60 * 36);
+  EXPECT_EQ(closed.GetTriangleCount(), 4320);
+  // The last band joins row 59 to row 0.
+  const auto& t = closed.Triangles();
+  const size_t lastBand = 3 * (4320 - 72);
+  EXPECT_EQ(t[lastBand], 59 * 36);
+  EXPECT_EQ(t[lastBand + 1], 0);
+  EXPECT_EQ(t[lastBand + 2], 59 * 36 + 1);
+
+  // Heights centred: the sampled rows span +-(ymax - ymin) x 0.1 / 2.
+  CBSpline& m = closed.Meridian();
+  double ymin = INFINITY, ymax = -INFINITY;
+  for (int r = 0; r < 60; ++r) {
+    double x, y;
+    ASSERT_EQ(m.PointAt(r / 10, (r % 10) / 10.0, x, y), 1);
+    ymin = std::min(ymin, y);
+    ymax = std::max(ymax, y);
+  }
+  double lo = INFINITY, hi = -INFINITY;
+  for (int i = 0; i < closed.GetVertexCount(); ++i) {
+    double x, y, z;
+    closed.GetVertex(i, x, y, z);
+    lo = std::min(lo, y);
+    hi = std::max(hi, y);
+  }
+  EXPECT_NEAR(hi, (ymax - ymin) * 0.1 / 2, 1e-12);
+  EXPECT_NEAR(lo, -(ymax - ymin) * 0.1 / 2, 1e-12);
+}
+
+TEST_F(CurveSurfaceTest, RevolutionWithoutSegmentsIsEmpty) {
+  CRevSurface surface;
+  ASSERT_EQ(
+      surface.LoadMeridian(WriteMeridian(dir_, "three.b", 1, {{1, 1}, {2, 2}, {3, 1}}).c_str()), 1);
+  EXPECT_EQ(surface.BuildSurface(36, 10), 1);
+  EXPECT_EQ(surface.GetVertexCount(), 0);
+  EXPECT_EQ(surface.GetTriangleCount(), 0);
+  EXPECT_EQ(surface.DistanceTo(1, 2, 3), 0.0);
+
+  EXPECT_EQ(surface.LoadMeridian((dir_ / "missing.b").string().c_str()), 0);
+  EXPECT_EQ(surface.LoadMeridian(Write("junk.b", "\x01\x00\x00\x00\x05\x00junk").c_str()), 0);
+  EXPECT_EQ(surface.Meridian().GetCtrlPtCount(), 0);
+}
+
+TEST_F(CurveSurfaceTest, RevolutionDistance) {
+  CRevSurface ring;
+  ASSERT_EQ(ring.LoadMeridian(WriteMeridian(dir_, "ring.b", 1, kRing).c_str()), 1);
+  ASSERT_EQ(ring.BuildSurface(36, 10), 1);
+  for (int i = 0; i < ring.GetVertexCount(); i += 13) {
+    double x, y, z;
+    ring.GetVertex(i, x, y, z);
+    ASSERT_NEAR(ring.DistanceTo(x, y, z), 0.0, 1e-9) << i;
+    // Along the surface normal the distance is the offset, with opposite signs on
+    // the two sides.
+    const double* n = &ring.Normals()[3 * i];
+    const double out = ring.DistanceTo(x + 0.05 * n[0], y + 0.05 * n[1], z + 0.05 * n[2]);
+    const double in = ring.DistanceTo(x - 0.05 * n[0], y - 0.05 * n[1], z - 0.05 * n[2]);
+    ASSERT_NEAR(std::fabs(out), 0.05, 1e-7) << i;
+    ASSERT_NEAR(std::fabs(in), 0.05, 1e-7) << i;
+    ASSERT_LT(out * in, 0.0);
+  }
+}
+
+// Beyond the end of an open meridian the nearest point is the end itself: the
+// parameter S, evaluated as the end of the last segment.
+TEST_F(CurveSurfaceTest, RevolutionEndOfOpenMeridian) {
+  CRevSurface line;
+  ASSERT_EQ(line.LoadMeridian(
+                WriteMeridian(dir_, "line.b", 0, {{10, 0}, {10, 10}, {10, 20}, {10, 30}}).c_str()),
+            1);
+  ASSERT_EQ(line.BuildSurface(36, 10), 1);
+  // The curve runs from (10, 10) to (10, 20); its sampled rows end at 19.
+  EXPECT_DOUBLE_EQ(line.VerticalOffset(), -(10 + 19) / 2.0);
+  const double endHeight = (20 + line.VerticalOffset()) * 0.1;
+  EXPECT_NEAR(std::fabs(line.DistanceTo(1.0, endHeight + 0.5, 0.0)), 0.5, 1e-9);
+  EXPECT_NEAR(std::fabs(line.DistanceTo(0.0, endHeight + 0.3, 1.4)), 0.5, 1e-9);
 }
 
 }  // namespace
