@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -42,13 +43,25 @@ struct Box {
   }
 };
 
-inline double BoxDistanceSquared(const double lo[3], const double hi[3], const double q[3]) {
+inline double BoxDistanceSquared(const float lo[3], const float hi[3], const double q[3]) {
   double d2 = 0.0;
   for (int i = 0; i < 3; ++i) {
-    const double d = std::max({lo[i] - q[i], 0.0, q[i] - hi[i]});
+    const double d = std::max({static_cast<double>(lo[i]) - q[i], 0.0, q[i] - hi[i]});
     d2 += d * d;
   }
   return d2;
+}
+
+// Nearest float not above / not below v, so a float box still holds its contents.
+float FloatDown(double v) {
+  float f = static_cast<float>(v);
+  if (static_cast<double>(f) > v) f = std::nextafter(f, -INFINITY);
+  return f;
+}
+float FloatUp(double v) {
+  float f = static_cast<float>(v);
+  if (static_cast<double>(f) < v) f = std::nextafter(f, INFINITY);
+  return f;
 }
 
 // Nearest point of triangle (a, a + ab, a + ac) to p, after Ericson, "Real-Time
@@ -316,8 +329,10 @@ int TriangleMeshDistance::BuildNode(int first, int count, const std::vector<doub
     bounds.Add(b);
     cbounds.Add(&centroids[3 * t]);
   }
-  std::memcpy(nodes_[index].lo, bounds.lo, sizeof bounds.lo);
-  std::memcpy(nodes_[index].hi, bounds.hi, sizeof bounds.hi);
+  for (int i = 0; i < 3; ++i) {
+    nodes_[index].lo[i] = FloatDown(bounds.lo[i]);
+    nodes_[index].hi[i] = FloatUp(bounds.hi[i]);
+  }
   if (count <= kLeafSize) {
     nodes_[index].start = first;
     nodes_[index].count = count;
@@ -469,6 +484,46 @@ double TriangleMeshDistance::Distance(double x, double y, double z, int* hint) c
   double v[3];
   Sub(q, h.p, v);
   return Dot(v, n) * flip_ < 0.0 ? -d : d;
+}
+
+namespace {
+// Interleaves the low 21 bits of x, y and z (Morton order).
+uint64_t SpreadBits(uint64_t v) {
+  v &= 0x1fffff;
+  v = (v | v << 32) & 0x1f00000000ffffULL;
+  v = (v | v << 16) & 0x1f0000ff0000ffULL;
+  v = (v | v << 8) & 0x100f00f00f00f00fULL;
+  v = (v | v << 4) & 0x10c30c30c30c30c3ULL;
+  v = (v | v << 2) & 0x1249249249249249ULL;
+  return v;
+}
+}  // namespace
+
+void TriangleMeshDistance::Distances(const double* points, size_t n, double* out) const {
+  if (n == 0) return;
+  Box box;
+  for (size_t i = 0; i < n; ++i) box.Add(points + 3 * i);
+  double scale[3];
+  for (int k = 0; k < 3; ++k) {
+    const double extent = box.hi[k] - box.lo[k];
+    scale[k] = extent > 0.0 && std::isfinite(extent) ? 2097151.0 / extent : 0.0;
+  }
+  std::vector<std::pair<uint64_t, uint32_t>> order(n);
+  for (size_t i = 0; i < n; ++i) {
+    uint64_t code = 0;
+    for (int k = 0; k < 3; ++k) {
+      const double c = (points[3 * i + k] - box.lo[k]) * scale[k];
+      const uint64_t q = c > 0.0 ? static_cast<uint64_t>(std::min(c, 2097151.0)) : 0;
+      code |= SpreadBits(q) << k;
+    }
+    order[i] = {code, static_cast<uint32_t>(i)};
+  }
+  std::sort(order.begin(), order.end());
+  int hint = -1;
+  for (const auto& [code, i] : order) {
+    const double* p = points + 3 * static_cast<size_t>(i);
+    out[i] = Distance(p[0], p[1], p[2], &hint);
+  }
 }
 
 // Real roots by isolating intervals between the roots of the derivative, where

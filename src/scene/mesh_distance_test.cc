@@ -119,10 +119,15 @@ TEST(MeshDistanceTest, FineTorusAgreesWithAnalyticDistance) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<double> u(-3.5, 3.5);
   int inside = 0;
+  std::vector<double> points;
+  for (int q = 0; q < 3000; ++q) points.insert(points.end(), {u(rng), u(rng) / 2, u(rng)});
+  std::vector<double> batch(3000);
+  d.Distances(points.data(), 3000, batch.data());
   for (int q = 0; q < 3000; ++q) {
-    const double x = u(rng), y = u(rng) / 2, z = u(rng);
+    const double x = points[3 * q], y = points[3 * q + 1], z = points[3 * q + 2];
     const double exact = TorusDistance(x, y, z, R, r);
     const double got = d.Distance(x, y, z);
+    ASSERT_EQ(batch[q], got);  // the batch answers each point as a single query
     ASSERT_NEAR(got, exact, sag + 1e-9) << x << " " << y << " " << z;
     if (exact < -sag) {
       ++inside;

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -250,19 +251,31 @@ void C3DModel::DropDistanceCache() {
   distanceHint_ = -1;
 }
 
-double C3DModel::DistanceTo(double x, double y, double z) {
-  if (triangleCount <= 0) return 0.0;
+const TriangleMeshDistance* C3DModel::Hierarchy() {
+  if (triangleCount <= 0) return nullptr;
   if (!distance_) {
     auto d = std::make_unique<TriangleMeshDistance>();
-    if (!d->Build(vertices.data(), vertexCount, triangles.data(), triangleCount)) return 0.0;
+    if (!d->Build(vertices.data(), vertexCount, triangles.data(), triangleCount)) return nullptr;
     distance_ = std::move(d);
   }
-  return distance_->Distance(x, y, z, &distanceHint_);
+  return distance_.get();
+}
+
+double C3DModel::DistanceTo(double x, double y, double z) {
+  const TriangleMeshDistance* d = Hierarchy();
+  return d ? d->Distance(x, y, z, &distanceHint_) : 0.0;
+}
+
+void C3DModel::DistancesTo(const double* points, size_t n, double* out) {
+  if (const TriangleMeshDistance* d = Hierarchy())
+    d->Distances(points, n, out);
+  else
+    std::fill(out, out + n, 0.0);
 }
 
 bool C3DModel::HasSignedDistance() {
-  DistanceTo(0.0, 0.0, 0.0);
-  return distance_ && distance_->IsSigned();
+  const TriangleMeshDistance* d = Hierarchy();
+  return d && d->IsSigned();
 }
 
 std::string FindModelTexture(const std::string& modelPath) {
