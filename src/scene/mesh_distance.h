@@ -57,6 +57,7 @@ class TriangleMeshDistance {
   double flip_ = 1.0;
   std::vector<Node> nodes_;
   std::vector<double> corners_;        // 9 doubles per triangle in hierarchy order
+  std::vector<uint8_t> flat_;          // 1 for a triangle without area (hierarchy order)
   std::vector<int32_t> order_;         // hierarchy order -> caller's triangle index
   std::vector<int32_t> tris_;          // welded vertex ids, 3 per triangle (hierarchy order)
   std::vector<double> faceNormals_;    // 3 per triangle, unit (hierarchy order)

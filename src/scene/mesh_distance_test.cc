@@ -23,7 +23,7 @@ V3 Cross(V3 a, V3 b) {
 
 double SegmentDistance2(V3 p, V3 a, V3 b) {
   const V3 d = b - a;
-  const double u = std::clamp(Dot(p - a, d) / Dot(d, d), 0.0, 1.0);
+  const double u = Dot(d, d) > 0 ? std::clamp(Dot(p - a, d) / Dot(d, d), 0.0, 1.0) : 0.0;
   const V3 q = p - (a + u * d);
   return Dot(q, q);
 }
@@ -176,6 +176,21 @@ TEST(MeshDistanceTest, SignFollowsClosednessAndOrientation) {
   TriangleMeshDistance refused;
   EXPECT_FALSE(refused.Build(m.v.data(), nv, bad.data(), 1));
   EXPECT_EQ(refused.Distance(1, 2, 3), 0.0);
+  Mesh broken = m;
+  broken.v[4] = NAN;
+  EXPECT_FALSE(refused.Build(broken.v.data(), nv, broken.t.data(), nt));
+}
+
+TEST(MeshDistanceTest, ExtremeQueries) {
+  Mesh m = Torus(16, 8, 2.0, 0.5);
+  TriangleMeshDistance d;
+  ASSERT_TRUE(d.Build(m.v.data(), static_cast<int>(m.v.size() / 3), m.t.data(),
+                      static_cast<int>(m.t.size() / 3)));
+  EXPECT_NEAR(d.Distance(1e6, 0, 0), 1e6 - 2.5, 1e-6 * 1e6);
+  EXPECT_GT(d.Distance(1e300, 1e300, 0), 1e300);  // squares overflow: still an answer
+  EXPECT_TRUE(std::isnan(d.Distance(NAN, 0, 0)));
+  double d2 = 0, p[3];
+  EXPECT_EQ(d.Nearest(0, INFINITY, 0, d2, p), -1);
 }
 
 TEST(MeshDistanceTest, PolynomialRoots) {

@@ -181,7 +181,17 @@ void C3DModel::CreateTexture() {
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
   ReleaseTexture();
   DeletePendingTextures();
+  std::vector<uint8_t> padded;
+  int w = 0, h = 0;
   if (!texturePixels.empty()) {
+    try {
+      PadTexture(textureWidth, textureHeight, texturePixels, w, h, padded);
+    } catch (const std::bad_alloc&) {
+      padded.clear();  // too large to pad: drawn untextured
+    }
+  }
+  paddedTexture = std::move(padded);
+  if (!paddedTexture.empty()) {
     GLuint name = 0;
     glGenTextures(1, &name);
     textureName = name;
@@ -190,8 +200,6 @@ void C3DModel::CreateTexture() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    int w = 0, h = 0;
-    PadTexture(textureWidth, textureHeight, texturePixels, w, h, paddedTexture);
     // Rows of 3 x width bytes are not 4-byte aligned for widths 1 and 2.
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
@@ -228,7 +236,7 @@ void C3DModel::Draw() {
   glPointSize(3.0f);
   glLineWidth(0.5f);
   if (!textureReady) CreateTexture();
-  if (!texturePixels.empty()) {
+  if (!texturePixels.empty() && textureName != 0) {
     glBindTexture(GL_TEXTURE_2D, textureName);
     glEnable(GL_TEXTURE_2D);
   } else {
