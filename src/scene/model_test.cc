@@ -177,12 +177,26 @@ TEST_F(ModelTest, ModelDifferenceMessages) {
   EXPECT_TRUE(ModelDifference(&cube, &one, &mean));
   EXPECT_DOUBLE_EQ(mean, 1.0);
   EXPECT_TRUE(ModelDifference(&cube, &two, nullptr));
+  // The same cube as an imported mesh gives the same average.
+  C3DModel box;
+  ASSERT_EQ(
+      box.LoadModel(Write("box.lys",
+                          "8 12\n"
+                          "-1 -1 -1  1 -1 -1  1 1 -1  -1 1 -1  -1 -1 1  1 -1 1  1 1 1  -1 1 1\n"
+                          "0 2 1  0 3 2  4 5 6  4 6 7  0 1 5  0 5 4  3 7 6  3 6 2  0 4 7  0 7 3  1 "
+                          "2 6  1 6 5\n")
+                        .c_str(),
+                    nullptr),
+      1);
+  EXPECT_TRUE(ModelDifference(&box, &two, &mean));
+  EXPECT_NEAR(mean, (1 + std::sqrt(2.0)) / 2, 1e-15);
   EXPECT_FALSE(ModelDifference(nullptr, &two, &mean));
   EXPECT_FALSE(ModelDifference(&cube, nullptr, &mean));
   EXPECT_FALSE(ModelDifference(&cube, &empty, &mean));
   const std::string ask =
       "Please load both original model and point cloud before commencing a comparison.";
   EXPECT_EQ(sink.texts, (std::vector<std::string>{"Average distance to the surface is 1.000000\n",
+                                                  "Average distance to the surface is 1.207107\n",
                                                   "Average distance to the surface is 1.207107\n",
                                                   ask, ask, ask}));
 }

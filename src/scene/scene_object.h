@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+class CArchive;
 class C3DObject;
 
 // The class record every scene class carries: its name and a factory that builds
@@ -46,6 +47,9 @@ class C3DObject {
   virtual ~C3DObject() = default;
 
   virtual const SceneClass* GetRuntimeClass() const { return &classC3DObject; }
+
+  // Scene objects are never written to a project archive: does nothing.
+  virtual void Serialize(CArchive&) {}
 
   int GetVertexCount() const { return vertexCount; }
   int GetTriangleCount() const { return triangleCount; }
