@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -292,10 +293,31 @@ std::string FindModelTexture(const std::string& modelPath) {
   std::string base = slash == std::string::npos ? modelPath : modelPath.substr(slash + 1);
   const size_t dot = base.find_last_of('.');
   if (dot != std::string::npos) base.resize(dot);
+  // Model folders often come from systems whose file names ignore case, so a
+  // name that differs only in case ("CUBE.JPG") counts when the exact one is
+  // missing.
+  auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  std::vector<std::filesystem::path> entries;
+  bool listed = false;
   for (const char* ext : {"jpg", "bmp", "gif", "pgm"}) {
-    const std::string candidate = folder + base + "." + ext;
+    const std::string name = base + "." + ext;
     std::error_code ec;
-    if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+    if (std::filesystem::is_regular_file(folder + name, ec)) return folder + name;
+    if (!listed) {
+      listed = true;
+      std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end;
+      for (; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+    }
+    const std::string wanted = lower(name);
+    for (const std::filesystem::path& entry : entries) {
+      std::error_code fileError;
+      if (lower(entry.filename().string()) == wanted &&
+          std::filesystem::is_regular_file(entry, fileError))
+        return folder + entry.filename().string();
+    }
   }
   return {};
 }

@@ -95,8 +95,9 @@ class C3DModel : public C3DObject {
 void DeletePendingTextures();
 
 // The texture beside a model file: folder + base name + ".jpg", ".bmp", ".gif" or
-// ".pgm", the first that exists in that order; empty when none does. Both "/" and
-// "\" separate folders.
+// ".pgm", the first that exists in that order (a name differing only in case
+// counts when the exact one is missing); empty when none does. Both "/" and "\"
+// separate folders.
 std::string FindModelTexture(const std::string& modelPath);
 
 // Reads an image file into texture pixels (bottom row first, BGR, no padding),

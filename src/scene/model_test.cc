@@ -118,6 +118,8 @@ TEST_F(ModelTest, TextureLookupOrder) {
   EXPECT_EQ(FindModelTexture(model), (dir_ / "cube.jpg").string());
   Write("other.gif", "");
   EXPECT_EQ(FindModelTexture((dir_ / "other.lys").string()), (dir_ / "other.gif").string());
+  Write("SHOUT.JPG", "");
+  EXPECT_EQ(FindModelTexture((dir_ / "shout.lys").string()), (dir_ / "SHOUT.JPG").string());
 }
 
 TEST_F(ModelTest, TexturePaddedToPowersOfTwo) {
