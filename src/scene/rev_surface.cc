@@ -99,7 +99,8 @@ int CRevSurface::BuildSurface(int angularSteps, int samples) {
 
 void CRevSurface::BuildSampleTable() {
   const int segments = meridian->GetSegmentCount();
-  const int n = segments * 50;
+  // 50 samples per segment, within the table's 32-bit count.
+  const int n = static_cast<int>(std::min<int64_t>(int64_t{segments} * 50, INT32_MAX));
   sampleX.resize(n);
   sampleY.resize(n);
   sampleT.resize(n);
