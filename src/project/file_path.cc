@@ -1,5 +1,7 @@
 #include "project/file_path.h"
 
+#include <filesystem>
+
 namespace {
 
 // Position of the last separator, or npos.
@@ -8,6 +10,11 @@ size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\");
 }  // namespace
 
 bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool IsRegularFile(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
 
 std::string FilePath::GetDirectory() const {
   size_t pos = LastSeparator(path_);
