@@ -58,7 +58,9 @@ std::string MakeRelativePath(const std::string& imagePath, const std::string& pr
   if (dir.empty() || imagePath.size() <= dir.size() || imagePath.compare(0, dir.size(), dir) != 0)
     return imagePath;
   if (!IsPathSeparator(imagePath[dir.size()])) return imagePath;
-  return "." + imagePath.substr(dir.size());
+  std::string stored = ".";
+  stored.append(imagePath, dir.size(), std::string::npos);
+  return stored;
 }
 
 std::string MakeAbsolutePath(const std::string& stored, const std::string& projectPath) {
