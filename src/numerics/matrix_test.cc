@@ -332,6 +332,25 @@ TEST(MatrixTest, BadBinaryRecordsLoadEmpty) {
     EXPECT_EQ(m.data, nullptr);
     EXPECT_TRUE(ar.Failed());
   }
+  // A stream that cannot tell its length: a huge header fails on the missing data
+  // without first allocating what it announces.
+  struct Pipe : std::streambuf {
+    explicit Pipe(std::string s) : text(std::move(s)) {
+      setg(text.data(), text.data(), text.data() + text.size());
+    }
+    std::string text;
+  };
+  for (const std::string& c : {Bytes({0x40, 0x9C, 0, 0, 0x40, 0x9C, 0, 0, 1, 2, 3, 4}),
+                               Bytes({1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F})}) {
+    Pipe pipe(c);
+    std::istream in(&pipe);
+    CArchive ar(in);
+    ASSERT_EQ(ar.BytesRemaining(), -1);
+    CMatrix m(2, 2, 1.0);
+    m.Serialize(ar);
+    EXPECT_EQ(m.rows, 0);
+    EXPECT_TRUE(ar.Failed());
+  }
   // A negative size is an empty record, as a stored 0 x 0 one.
   std::istringstream in(Bytes({0xFF, 0xFF, 0xFF, 0xFF, 3, 0, 0, 0}));
   CArchive ar(in);
