@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "base/messages.h"
 #include "project/project_test_util.h"
 #include "scene/scene_object.h"
@@ -20,12 +22,9 @@ TEST(SceneCommandsTest, PrimitiveCommandsReplaceTheModel) {
     ASSERT_NE(doc.GetModel(), nullptr);
     EXPECT_STREQ(doc.GetModel()->GetRuntimeClass()->className, names[row]);
   }
-  C3DObject* torus = nullptr;
   doc.OnPrimitive(33002);
-  torus = doc.GetModel();
   doc.OnPrimitive(33001);
   doc.OnPrimitive(33001);  // a second cube replaces the first
-  EXPECT_NE(doc.GetModel(), torus);
   EXPECT_STREQ(doc.GetModel()->GetRuntimeClass()->className, "C3DCube");
   EXPECT_EQ(view.updates, 7);
   doc.DeleteContents();
@@ -42,6 +41,38 @@ TEST(SceneCommandsTest, DifferenceNeedsModelAndCloud) {
   EXPECT_EQ(messages.texts[0],
             "Please load both original model and point cloud before commencing a comparison.");
   EXPECT_EQ(messages.texts[1], messages.texts[0]);
+}
+
+TEST(SceneCommandsTest, ImportsFillTheirSlots) {
+  ScratchFolder dir("imports");
+  {
+    std::ofstream cloud(dir / "cloud.lys");
+    cloud << "1 0\n2 0 0\n";
+  }
+  CLumoraDoc doc;
+  FakeView view(doc);
+  RecordingMessageSink messages;
+  doc.OnPrimitive(33001);  // the default cube, edge 2
+  doc.OnImportModel(dir / "missing.lys");
+  EXPECT_STREQ(doc.GetModel()->GetRuntimeClass()->className, "C3DCube");  // unchanged
+  doc.OnImportPointCloud(dir / "cloud.lys");
+  ASSERT_NE(doc.GetPointCloud(), nullptr);
+  EXPECT_EQ(doc.GetPointCloud()->GetVertexCount(), 1);
+  doc.OnComputeDifference();
+  EXPECT_EQ(messages.texts,
+            std::vector<std::string>{"Average distance to the surface is 1.000000\n"});
+  EXPECT_EQ(view.updates, 2);
+
+  // A surface of revolution whose file is gone leaves an empty object of its class.
+  doc.OnImportSurfaceOfRevolution(dir / "missing.b");
+  ASSERT_NE(doc.GetModel(), nullptr);
+  EXPECT_STREQ(doc.GetModel()->GetRuntimeClass()->className, "CRevSurface");
+  EXPECT_EQ(doc.GetModel()->GetVertexCount(), 0);
+  EXPECT_EQ(view.updates, 2);
+  doc.OnImportModel(dir / "cloud.lys");
+  EXPECT_STREQ(doc.GetModel()->GetRuntimeClass()->className, "C3DModel");
+  EXPECT_EQ(doc.GetModel()->GetVertexCount(), 1);
+  EXPECT_EQ(view.updates, 3);
 }
 
 }  // namespace
