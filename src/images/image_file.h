@@ -160,6 +160,8 @@ class CImageImpl {
   // fields from its header; bitsOffset is where the rows start in the block.
   void InstallBlock(std::vector<uint8_t> block, size_t bitsOffset, int colourType);
   void Clear();
+  // Red, green and blue masks of a 16- or 32-bit pixel.
+  void PackedMasks(uint32_t masks[3]) const;
 
   uint8_t* bits = nullptr;
   int width = 0;
