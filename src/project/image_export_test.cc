@@ -106,6 +106,23 @@ TEST(ImageExportTest, NothingSelectedWritesNothing) {
   EXPECT_TRUE(messages.texts.empty());
 }
 
+TEST(ImageExportTest, FilesThatCannotBeWrittenAreNamed) {
+  ScratchFolder dir("unwritable");
+  CLumoraDoc doc;
+  FillProject(doc, 2);
+  RecordingMessageSink messages;
+  ExportRequest request;
+  request.prefixPath = dir / "missing/s.bmp";
+  request.format = 0;
+  request.selection = {0, 1};
+  EXPECT_TRUE(doc.SaveImageSeries(request));  // export goes on and reports
+  ASSERT_EQ(messages.texts.size(), 1u);
+  const std::string expected = "The following files could not be written:\n" +
+                               (dir / "missing/s_0.pa") + "\n" + (dir / "missing/s_0.snk") + "\n" +
+                               (dir / "missing/s_0.bmp");
+  EXPECT_EQ(messages.texts[0], expected);
+}
+
 TEST(ImageExportTest, CancelStopsAfterTheCurrentImage) {
   ScratchFolder dir("cancel");
   CLumoraDoc doc;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "base/archive.h"
 #include "base/messages.h"
@@ -25,15 +26,22 @@ constexpr char kSomeImagesFailed[] = "Some of the images cannot be loaded.";
 constexpr char kFailedToOpenDocument[] = "Failed to open document.";
 constexpr char kFailedToSaveDocument[] = "Failed to save document.";
 
-// Reads a ".pa" camera. A camera is kept only when all twelve numbers were read
-// and are finite: a partly read matrix would be a wrong calibration that nobody
-// notices, so the image is better without one.
+// Reads a ".pa" camera. A camera is kept only when its three rows were read
+// whole, each ended by its line feed, and all twelve numbers are finite: a
+// partly read matrix (or a last number cut short) would be a wrong calibration
+// that nobody notices, so the image is better without one.
 std::unique_ptr<CCameraMatrix> LoadCamera(const std::string& path) {
+  constexpr size_t kMaxCameraFile = 64 * 1024;  // twelve numbers take ~160 bytes
   if (!IsRegularFile(path)) return nullptr;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return nullptr;
+  std::string text(kMaxCameraFile, '\0');
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(file.gcount()));
   auto camera = std::make_unique<CCameraMatrix>();
+  if (std::count(text.begin(), text.end(), '\n') < camera->rows) return nullptr;
   for (int i = 0; i < camera->rows * camera->cols; ++i) camera->data[i] = std::nan("");
+  std::istringstream in(text);
   CArchive ar(in);
   camera->SerializeText(ar);
   if (ar.Failed()) return nullptr;
