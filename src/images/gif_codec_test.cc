@@ -276,6 +276,22 @@ TEST(GifCodec, ImagesWithoutPaletteOrBelowEightBits) {
   EXPECT_EQ(decoded.colours[16], (Rgb{0, 0, 0}));
 }
 
+TEST(GifCodec, DataWithoutLeadingClearCode) {
+  // Codes 1, 6, 1 and the end code 5 (the last in 4 bits) of a 2 x 2 image, with no
+  // clear code first: four pixels of index 1.
+  std::vector<uint8_t> file = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0x81, 0, 0};
+  file.insert(file.end(), {0, 0, 0, 255, 255, 255, 1, 1, 1, 2, 2, 2});
+  file.insert(file.end(), {',', 0, 0, 0, 0, 2, 0, 2, 0, 0, 2, 2, 0x71, 0x0A, 0, ';'});
+  std::string path = ScratchPath("noclear.gif");
+  lumora_images_test::WriteBytes(path, file);
+  GifPicture theirs;
+  ASSERT_TRUE(DecodeWithGiflib(path, theirs));
+  EXPECT_EQ(theirs.pixels, (std::vector<uint8_t>{1, 1, 1, 1}));
+  CGifImage ours;
+  ASSERT_EQ(ours.Read(path), 1);
+  EXPECT_EQ(TopDownIndices(ours), theirs.pixels);
+}
+
 TEST(GifCodec, WriterRefusals) {
   RecordingMessageSink messages;
   CGifImage colour;

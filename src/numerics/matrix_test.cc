@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -358,6 +359,31 @@ TEST(MatrixTest, BadBinaryRecordsLoadEmpty) {
   m.Serialize(ar);
   EXPECT_EQ(m.rows, 0);
   EXPECT_FALSE(ar.Failed());
+}
+
+TEST(MatrixTest, GarbageLoadsWithoutHarm) {
+  std::mt19937 rng(9);
+  const std::string alphabet = "0123456789+-.eE \t\nxinfa\r";
+  for (int round = 0; round < 500; ++round) {
+    std::string text(rng() % 80, ' ');
+    for (char& ch : text) ch = round % 2 ? alphabet[rng() % alphabet.size()] : char(rng());
+    {
+      std::istringstream in(text);
+      CArchive ar(in);
+      CMatrix m(3, 4, 0.0);
+      m.SerializeText(ar);
+      CByteMatrix b(2, 2, 0);
+      b.SerializeText(ar);
+      EXPECT_EQ(m.Count() + b.Count(), 16);
+    }
+    std::istringstream in(text);
+    CArchive ar(in);
+    CByteMatrix b;
+    b.Serialize(ar);
+    CMatrix m;
+    m.Serialize(ar);
+    EXPECT_LE(b.Count() + 8 * m.Count(), static_cast<long long>(text.size()));
+  }
 }
 
 TEST(MatrixTest, DumpText) {

@@ -38,6 +38,7 @@ class C3DModel : public C3DObject {
 
   void Draw() override;
   double DistanceTo(double x, double y, double z) override;
+  void DistancesTo(const double* points, size_t n, double* out) override;
   void ClearGeometry() override;
 
   // Reads a ".lys" file and, when texturePath is given, the texture image.
@@ -75,6 +76,8 @@ class C3DModel : public C3DObject {
 
  private:
   void DropDistanceCache();
+  // Builds the hierarchy on first use; null for a model without triangles.
+  const TriangleMeshDistance* Hierarchy();
 
   std::vector<uint8_t> texturePixels;
   std::vector<uint8_t> paddedTexture;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -64,6 +65,10 @@ class C3DObject {
 
   // Frees the mesh; both counts become 0.
   virtual void ClearGeometry();
+
+  // DistanceTo for n points (3 doubles each) into out[0..n), in input order.
+  // Subclasses with a faster batch (the imported mesh) override it.
+  virtual void DistancesTo(const double* points, size_t n, double* out);
 
   // Read access to the mesh arrays (3 doubles per vertex / normal, 3 indices
   // per triangle). `Normals` may be empty when the object has no normals.
