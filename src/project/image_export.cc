@@ -14,7 +14,6 @@
 #include "numerics/camera_matrix.h"
 #include "project/atomic_file.h"
 #include "project/file_path.h"
-#include "project/image_path_text.h"
 #include "project/progress.h"
 #include "project/project_document.h"
 
@@ -76,33 +75,12 @@ bool WriteCompanions(const std::string& path, CSnake* snake, bool asText,
 
 // Saves the image to path through a temporary beside it, then gives the image
 // back the path text it had (Save stores the temporary's name in it).
-template <typename Image>
-bool SaveImageFile(Image& image, const std::string& path, int format) {
-  if constexpr (kImagePathSettable<Image>) {
-    const std::string former = image.GetPath();
-    const bool saved = WriteViaTemporary(
-        path, [&](const std::string& temp) { return image.Save(temp, format) != 0; });
-    SetImagePathText(image, former);
-    return saved;
-  } else {
-    // Without a way to put the path text back the image has to be saved under its
-    // final name; the previous file is kept aside until the new one is complete.
-    const std::string backup = TemporaryPathFor(path);
-    std::error_code ec;
-    const bool hadFile = std::filesystem::exists(path, ec);
-    if (hadFile) {
-      std::filesystem::rename(path, backup, ec);
-      if (ec) return false;
-    }
-    const bool saved = image.Save(path, format) != 0;
-    if (saved) {
-      if (hadFile) std::filesystem::remove(backup, ec);
-    } else {
-      std::filesystem::remove(path, ec);
-      if (hadFile) std::filesystem::rename(backup, path, ec);
-    }
-    return saved;
-  }
+bool SaveImageFile(CImageFile& image, const std::string& path, int format) {
+  const std::string former = image.GetPath();
+  const bool saved = WriteViaTemporary(
+      path, [&](const std::string& temp) { return image.Save(temp, format) != 0; });
+  image.SetPath(former);
+  return saved;
 }
 
 }  // namespace
@@ -297,7 +275,7 @@ bool CLumoraDoc::SaveImageSeries(const ExportRequest& request) {
   if (request.allImages) {
     for (size_t i = 0; i < written.size(); ++i) {
       SetImagePath(written[i], names[i]);
-      SetImagePathText(*m_images[written[i]], names[i]);
+      m_images[written[i]]->SetPath(names[i]);
     }
   }
   RefreshViews();

@@ -6,7 +6,6 @@
 #include <random>
 
 #include "base/messages.h"
-#include "project/image_path_text.h"
 #include "project/project_test_util.h"
 
 namespace {
@@ -181,9 +180,7 @@ TEST(ImageExportTest, ExistingUnconvertedImageIsKeptButCompanionsRewritten) {
   const std::string former = image->GetPath();
   EXPECT_TRUE(WriteImageAndCompanions(target, image.get(), false, 0, 0, kOriginalImage, &snake,
                                       false, nullptr));
-  if constexpr (kImagePathSettable<CImageFile>) {
-    EXPECT_EQ(image->GetPath(), former);
-  }
+  EXPECT_EQ(image->GetPath(), former);
   CImageFile reread;
   ASSERT_TRUE(reread.Load(target));
   EXPECT_TRUE(SamePixels(reread, *image));

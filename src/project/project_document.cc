@@ -14,7 +14,6 @@
 #include "project/atomic_file.h"
 #include "project/document_view.h"
 #include "project/image_export.h"
-#include "project/image_path_text.h"
 #include "project/project_file.h"
 #include "scene/scene_object.h"
 
