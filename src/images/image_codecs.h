@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+
+#include "images/image_file.h"
+
+// The codec objects CImageFile creates by format code. Read(path) and Write(path)
+// store a non-empty argument as the object's path and use the stored one otherwise;
+// both return 1 on success and 0 on failure. A failed Read may leave the image
+// re-created and partly filled; it never reads or writes outside a buffer.
+
+// BMP (format 0): files with a file header or bare bitmaps (core or info header).
+class CBmpImage : public CImageFileImpl {
+ public:
+  explicit CBmpImage(std::string path = {}) : CImageFileImpl(std::move(path), 0) {}
+  int Read(const std::string& path) override;
+  int Write(const std::string& path) override;
+};
+
+// JPEG (format 1) through libjpeg; written as colour at the quality in parameter.
+class CJpegImage : public CImageFileImpl {
+ public:
+  explicit CJpegImage(std::string path = {}) : CImageFileImpl(std::move(path), 99) {}
+  int Read(const std::string& path) override;
+  int Write(const std::string& path) override;
+};
+
+// GIF (format 2): GIF87a and GIF89a read, GIF87a written with a 256-entry table.
+class CGifImage : public CImageFileImpl {
+ public:
+  explicit CGifImage(std::string path = {}) : CImageFileImpl(std::move(path), 0) {}
+  int Read(const std::string& path) override;
+  int Write(const std::string& path) override;
+};
+
+// PNG (format 4) through libpng.
+class CPngImage : public CImageFileImpl {
+ public:
+  explicit CPngImage(std::string path = {}) : CImageFileImpl(std::move(path), 0) {}
+  int Read(const std::string& path) override;
+  int Write(const std::string& path) override;
+};
+
+// Binary PGM and PPM (format 5). parameter holds the last subtype read (5 or 6).
+class CPnmImage : public CImageFileImpl {
+ public:
+  explicit CPnmImage(std::string path = {}) : CImageFileImpl(std::move(path), 6) {}
+  int Read(const std::string& path) override;
+  // P5 when the name ends in ".pgm" (any case), P6 otherwise.
+  int Write(const std::string& path) override;
+};

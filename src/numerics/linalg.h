@@ -1,0 +1,21 @@
+#pragma once
+
+// The double-precision kernels behind CMatrixT's decompositions. CMatrix calls them
+// directly; CByteMatrix converts to doubles first. Contracts as in matrix.h.
+
+#include "numerics/matrix.h"
+
+namespace numerics_internal {
+
+int QR(const CMatrix& A, CMatrix& Q, CMatrix& R);
+int QL(const CMatrix& A, CMatrix& Q, CMatrix& L);
+int Cholesky(const CMatrix& A, CMatrix& L);
+int SVD(const CMatrix& A, CMatrix& U, CMatrix& W, CMatrix& V);
+// n x max(m, n); empty when the SVD fails.
+CMatrix PseudoInverse(const CMatrix& A);
+
+// Stores a double into a byte the way the text loader does: truncated toward zero,
+// then its low eight bits; infinities and NaN give 0.
+unsigned char WrapToByte(double x);
+
+}  // namespace numerics_internal

@@ -1,0 +1,71 @@
+#include "project/atomic_file.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+#include "project/file_path.h"
+
+namespace {
+
+std::atomic<unsigned> temporaryCounter{0};
+
+void RemoveQuietly(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+
+bool RenameOver(const std::string& from, const std::string& to) {
+  // rename(2) replaces the target in one step on POSIX file systems.
+  std::error_code ec;
+  std::filesystem::rename(from, to, ec);
+  if (ec) {
+    RemoveQuietly(from);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string TemporaryPathFor(const std::string& path) {
+  std::string name = FilePath(path).GetFileName();
+  // Keep the temporary's name well below the usual 255-byte limit.
+  if (name.size() > 120) name.resize(120);
+  return DirectoryPrefix(path) + "." + name + ".~" + std::to_string(::getpid()) + "_" +
+         std::to_string(temporaryCounter++) + ".tmp";
+}
+
+bool WriteFileAtomically(const std::string& path, const std::function<bool(std::ostream&)>& write) {
+  if (path.empty()) return false;
+  std::string temp = TemporaryPathFor(path);
+  bool ok = false;
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    ok = write(out);
+    out.flush();
+    ok = ok && static_cast<bool>(out);
+    out.close();
+    ok = ok && !out.fail();
+  }
+  if (!ok) {
+    RemoveQuietly(temp);
+    return false;
+  }
+  return RenameOver(temp, path);
+}
+
+bool WriteViaTemporary(const std::string& path,
+                       const std::function<bool(const std::string& tempPath)>& write) {
+  if (path.empty()) return false;
+  std::string temp = TemporaryPathFor(path);
+  std::error_code ec;
+  if (!write(temp) || !std::filesystem::is_regular_file(temp, ec)) {
+    RemoveQuietly(temp);
+    return false;
+  }
+  return RenameOver(temp, path);
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scene/scene_object.h"
+
+class TriangleMeshDistance;
+
+// An imported triangle model or point cloud, read from a ".lys" text file:
+//   V T  x0 y0 z0 ... x(V-1) y(V-1) z(V-1)  i0 j0 k0 ... (T index triples)
+// items separated by any white space, V >= 1, T >= 0, indices from 0. Vertex
+// normals are the area-weighted sums of the face normals, scaled to unit length.
+//
+// The model may carry a texture (bottom row first, blue-green-red, no row
+// padding), mapped by the planar projection (s, t) = (y, z).
+//
+// Texture threads: a GL texture name can only be made or deleted where the
+// rendering thread's context is current. CreateTexture and Draw run on the
+// rendering thread. ReleaseTexture may be called from either thread: it never
+// calls GL itself but hands the name to a process-wide deletion queue and clears
+// the ready flag; DeletePendingTextures (called by Draw, and by the view at the
+// start of every frame) deletes the queued names on the rendering thread.
+//
+// DistanceTo is the true point-to-mesh distance (a bounding-volume hierarchy is
+// built on the first call and kept until the geometry changes): signed, negative
+// inside, when the mesh is closed and consistently wound (after merging vertices
+// at the same position), unsigned otherwise; 0.0 for a model without triangles.
+class C3DModel : public C3DObject {
+ public:
+  static const SceneClass classC3DModel;
+
+  C3DModel();
+  ~C3DModel() override;
+  const SceneClass* GetRuntimeClass() const override { return &classC3DModel; }
+
+  void Draw() override;
+  double DistanceTo(double x, double y, double z) override;
+  void ClearGeometry() override;
+
+  // Reads a ".lys" file and, when texturePath is given, the texture image.
+  // Returns 1 on success. Counts V < 1 or T < 0 return 0 with the object
+  // unchanged; any other fault (short file, non-numeric item, index out of range,
+  // non-finite coordinate, counts the file could not hold) returns 0 and leaves
+  // the object empty. A texture that fails to load leaves the model untextured.
+  virtual int LoadModel(const char* path, const char* texturePath);
+
+  // Rendering thread only: uploads the texture pixels, padded with black to
+  // power-of-two sides, and sets the ready flag (also without pixels).
+  virtual void CreateTexture();
+
+  // Either thread: queues the texture name for deletion (see above) and clears
+  // the ready flag, so the next Draw uploads again.
+  virtual void ReleaseTexture();
+
+  // Takes the texture pixels (width x height x 3 bytes, bottom row first, BGR)
+  // and marks the texture for upload. Returns false (untextured) on a size
+  // mismatch.
+  bool SetTexturePixels(int width, int height, std::vector<uint8_t> bgr);
+
+  bool HasTexture() const { return !texturePixels.empty(); }
+  int TextureWidth() const { return textureWidth; }
+  int TextureHeight() const { return textureHeight; }
+  const std::vector<uint8_t>& TexturePixels() const { return texturePixels; }
+  bool TextureReady() const { return textureReady != 0; }
+
+  // The padded upload buffer CreateTexture builds: side lengths and bytes.
+  static void PadTexture(int width, int height, const std::vector<uint8_t>& bgr, int& paddedWidth,
+                         int& paddedHeight, std::vector<uint8_t>& padded);
+
+  // Whether DistanceTo is signed for the current mesh (builds the hierarchy).
+  bool HasSignedDistance();
+
+ private:
+  void DropDistanceCache();
+
+  std::vector<uint8_t> texturePixels;
+  std::vector<uint8_t> paddedTexture;
+  uint32_t textureName = 0;
+  int32_t textureWidth = 0;
+  int32_t textureHeight = 0;
+  int32_t textureReady = 0;
+
+  std::unique_ptr<TriangleMeshDistance> distance_;
+  int distanceHint_ = -1;
+};
+
+// Rendering thread, context current: deletes every texture name queued by
+// ReleaseTexture. Cheap when nothing is queued.
+void DeletePendingTextures();
+
+// The texture beside a model file: folder + base name + ".jpg", ".bmp", ".gif" or
+// ".pgm", the first that exists in that order; empty when none does. Both "/" and
+// "\" separate folders.
+std::string FindModelTexture(const std::string& modelPath);
+
+// Reads an image file into texture pixels (bottom row first, BGR, no padding),
+// converting any depth. False when the image does not load.
+bool LoadTextureImage(const std::string& path, int& width, int& height,
+                      std::vector<uint8_t>& bgr);

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+class C3DObject;
+
+// The class record every scene class carries: its name and a factory that builds
+// a default instance (a primitive with its default dimensions, an empty importer
+// object). The factory returns null when the object cannot be built (out of
+// memory), so a caller that already emptied a slot leaves it empty.
+struct SceneClass {
+  const char* className;
+  std::unique_ptr<C3DObject> (*createObject)();
+
+  std::unique_ptr<C3DObject> CreateObject() const { return createObject(); }
+};
+
+// The record of the scene class with this name, or null for an unknown name.
+const SceneClass* FindSceneClass(std::string_view className);
+
+// Builds a default object of the named class; null for an unknown name or when
+// the object could not be built.
+std::unique_ptr<C3DObject> CreateSceneObject(std::string_view className);
+
+// A triangle mesh in the scene: vertex positions and per-vertex normals (three
+// doubles each) and triangles (three vertex indices each, every index in
+// [0, vertexCount)). An empty mesh (no vertices, no triangles) is always valid:
+// it draws nothing and has zero counts. Subclasses generate or load the mesh and
+// may answer DistanceTo with a distance to their exact surface.
+//
+// Threads: objects are built, replaced and destroyed on the user-interface thread;
+// the rendering thread calls Draw and DrawPoints with its GL context current.
+class C3DObject {
+ public:
+  static const SceneClass classC3DObject;
+
+  C3DObject() = default;
+  C3DObject(const C3DObject&) = delete;
+  C3DObject& operator=(const C3DObject&) = delete;
+  virtual ~C3DObject() = default;
+
+  virtual const SceneClass* GetRuntimeClass() const { return &classC3DObject; }
+
+  int GetVertexCount() const { return vertexCount; }
+  int GetTriangleCount() const { return triangleCount; }
+
+  // Copies vertex `index`; the caller keeps the index below GetVertexCount.
+  // An index out of range gives (0, 0, 0) rather than reading outside the mesh.
+  virtual void GetVertex(int index, double& x, double& y, double& z) const;
+
+  // OpenGL 1.1 immediate mode, on the thread whose context is current. Colour,
+  // lighting, polygon mode, culling and point size are the caller's.
+  virtual void DrawPoints();
+  virtual void Draw();
+
+  // Distance from the point to the surface; negative inside a closed solid where
+  // the class says it is signed. The base has no surface and answers 0.0.
+  virtual double DistanceTo(double x, double y, double z);
+
+  // Frees the mesh; both counts become 0.
+  virtual void ClearGeometry();
+
+  // Read access to the mesh arrays (3 doubles per vertex / normal, 3 indices
+  // per triangle). `Normals` may be empty when the object has no normals.
+  const std::vector<double>& Vertices() const { return vertices; }
+  const std::vector<double>& Normals() const { return normals; }
+  const std::vector<int32_t>& Triangles() const { return triangles; }
+
+ protected:
+  // Sizes the three arrays for the final mesh (normals zero-filled) and sets the
+  // counts. Throws std::bad_alloc like any allocation; factories catch it.
+  void AllocateMesh(int vertexCountIn, int triangleCountIn, bool withNormals = true);
+
+  void SetVertex(int index, double x, double y, double z);
+  void SetNormal(int index, double x, double y, double z);
+  void SetTriangle(int index, int32_t a, int32_t b, int32_t c);
+
+  // Sends the triangles in index order, each vertex's normal (when present)
+  // before its position; `texCoordFromYZ` also sends (y, z) as texture coordinate.
+  void DrawTriangles(bool texCoordFromYZ);
+
+  std::vector<double> vertices;
+  std::vector<double> normals;
+  std::vector<int32_t> triangles;
+  int32_t vertexCount = 0;
+  int32_t triangleCount = 0;
+};
+
+// Builds T with its default constructor for a class record; null when the
+// construction ran out of memory.
+template <class T>
+std::unique_ptr<C3DObject> CreateSceneObjectOf() {
+  try {
+    return std::make_unique<T>();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  } catch (const std::length_error&) {
+    return nullptr;
+  }
+}
