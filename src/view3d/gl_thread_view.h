@@ -75,7 +75,7 @@ class CGLThreadView : public QWidget {
   // the view, y downward; keys are Qt key codes).
   void OnSize(int cx, int cy);
   void OnLButtonDown(int x, int y);
-  void OnRButtonDown(int x, int y);
+  virtual void OnRButtonDown(int x, int y);
   void OnMouseMove(int x, int y, MouseFlags flags);
   void OnMouseWheel(int delta);
   virtual void OnKeyDown(int key, Qt::KeyboardModifiers modifiers);
