@@ -139,7 +139,8 @@ int CImageImpl::IsInside(int x, int y) const {
 int CImageImpl::Create(int w, int h, int bpp, int type) {
   if (type < 0) type = bpp <= 8 ? 0 : 2;
   Clear();
-  if (w < 0 || h < 0 || bpp < 1 || bpp > 32) return 0;
+  if (w < 0 || h < 0) return 0;
+  if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return 0;
   if (int64_t{w} * h > kMaxImagePixels) return 0;
   int64_t rowBytes = ((int64_t{bpp} * w + 31) / 32) * 4;
   std::vector<uint8_t> block;

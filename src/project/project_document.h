@@ -57,7 +57,8 @@ class CLumoraDoc {
 
   // ---- Framework document state.
   const std::string& GetPathName() const { return m_pathName; }
-  void SetPathName(const std::string& path) { m_pathName = path; }
+  // Sets the path name and, for a non-empty path, the title (its file name).
+  void SetPathName(const std::string& path);
   const std::string& GetTitle() const { return m_title; }
   void SetTitle(const std::string& title) { m_title = title; }
   bool IsModified() const { return m_modified; }
@@ -148,6 +149,10 @@ class CLumoraDoc {
   void DeleteContents();
 
  private:
+  bool HasView(DocumentView* view) const;
+  // Closes the frames of the image views that show this image.
+  void CloseViewsOf(const CImageFile* image);
+
   std::vector<FilePath> m_imagePaths;
   std::vector<std::unique_ptr<CImageFile>> m_images;
   std::vector<std::unique_ptr<CCameraMatrix>> m_cameras;

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <complex>
+#include <vector>
+
+// Laguerre's method on the polynomial c[0] + c[1] z + ... + c[m] z^m, starting from
+// x; at most 100 iterations. Without polishing it also stops once |dx| <= eps |x|.
+std::complex<double> LaguerreRoot(const std::vector<std::complex<double>>& coeffs, int degree,
+                                  std::complex<double> x, double eps, bool polish);
+
+// All m roots of c[0] + ... + c[m] z^m (1 <= m <= 99) by Laguerre's method with
+// deflation, optionally polished on the undeflated polynomial, sorted by real part.
+// Roots within 4e-12 relative of the real axis are made exactly real. Returns an
+// empty vector for a degree outside 1..99.
+std::vector<std::complex<double>> PolynomialRoots(const std::vector<std::complex<double>>& coeffs,
+                                                  bool polish);

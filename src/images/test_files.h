@@ -1,0 +1,41 @@
+#pragma once
+
+// Helpers of the image tests: scratch files and byte buffers.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace lumora_images_test {
+
+// A path in the test's scratch folder, unique per process and name.
+inline std::string ScratchPath(const std::string& name) {
+  return ::testing::TempDir() + "lumora_images_" + std::to_string(::getpid()) + "_" + name;
+}
+
+inline std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+inline void Append16(std::vector<uint8_t>& v, uint32_t x) {
+  v.push_back(static_cast<uint8_t>(x));
+  v.push_back(static_cast<uint8_t>(x >> 8));
+}
+inline void Append32(std::vector<uint8_t>& v, uint32_t x) {
+  Append16(v, x);
+  Append16(v, x >> 16);
+}
+
+}  // namespace lumora_images_test

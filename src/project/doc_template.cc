@@ -1,0 +1,79 @@
+#include "project/doc_template.h"
+
+#include "base/messages.h"
+#include "project/project_document.h"
+
+namespace {
+constexpr char kFailedToCreateDocument[] = "Failed to create empty document.";
+}
+
+CMVSDTemplate::CMVSDTemplate(TemplateShell* shell) : m_shell(shell ? shell : &defaultShell_) {}
+
+CMVSDTemplate::~CMVSDTemplate() = default;
+
+void CMVSDTemplate::SetDefaultTitle(CLumoraDoc& doc) {
+  doc.SetTitle("Lumora" + std::to_string(++m_untitledCount));
+}
+
+CLumoraDoc* CMVSDTemplate::OpenDocumentFile(const char* path, bool makeVisible) {
+  m_lastOpenFailed = false;
+  bool created = false;
+  if (m_document) {
+    if (!m_shell->SaveModified(*m_document)) return nullptr;
+  } else {
+    m_document = std::make_unique<CLumoraDoc>();
+    created = true;
+  }
+  CLumoraDoc& doc = *m_document;
+
+  if (makeVisible && !m_shell->CreateFrame(doc, !created)) {
+    ShowMessage(kFailedToCreateDocument);
+    if (created) m_document.reset();
+    return nullptr;
+  }
+
+  if (path) {
+    m_shell->BeginWaitCursor();
+    const bool wasModified = doc.IsModified();
+    doc.SetModifiedFlag(false);
+    // The project's folder must be known while the file is read: relative image
+    // lines resolve against it.
+    doc.SetPathName(path);
+    m_shell->AddToRecentFileList(path);
+    const bool opened = doc.OnOpenDocument(path);
+    m_shell->EndWaitCursor();
+    if (!opened) {
+      m_lastOpenFailed = true;
+      if (makeVisible) {
+        if (created) {
+          m_shell->CloseFrames(doc);
+          m_document.reset();
+        } else if (doc.IsModified()) {
+          SetDefaultTitle(doc);
+          doc.OnNewDocument();
+        } else {
+          doc.SetModifiedFlag(wasModified);
+        }
+        return nullptr;
+      }
+    }
+  } else {
+    SetDefaultTitle(doc);
+    if (!doc.OnNewDocument()) {
+      m_lastOpenFailed = true;
+      if (makeVisible) {
+        m_shell->CloseFrames(doc);
+        return nullptr;
+      }
+    }
+  }
+
+  if (makeVisible) m_shell->InitialUpdateFrame(doc);
+  return &doc;
+}
+
+void CMVSDTemplate::CloseDocument() {
+  if (!m_document) return;
+  m_document->OnCloseDocument();
+  m_document.reset();
+}

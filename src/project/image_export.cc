@@ -1,0 +1,283 @@
+#include "project/image_export.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+
+#include "base/archive.h"
+#include "base/messages.h"
+#include "contours/bspline.h"
+#include "contours/snake.h"
+#include "images/image_file.h"
+#include "numerics/camera_matrix.h"
+#include "project/atomic_file.h"
+#include "project/file_path.h"
+#include "project/image_path_text.h"
+#include "project/progress.h"
+#include "project/project_document.h"
+
+namespace {
+
+constexpr char kFilesNotWritten[] = "The following files could not be written:";
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
+
+int DecimalDigits(int n) {
+  int digits = 1;
+  while (n >= 10) {
+    n /= 10;
+    ++digits;
+  }
+  return digits;
+}
+
+// Rounds half away from zero into the range the fill works in exactly.
+int64_t RoundCoordinate(double v) {
+  constexpr double kLimit = 1073741824.0;  // 2^30
+  if (!(v == v)) return 0;                 // NaN
+  if (v > kLimit) v = kLimit;
+  if (v < -kLimit) v = -kLimit;
+  return static_cast<int64_t>(std::round(v));
+}
+
+bool WriteCompanions(const std::string& path, CSnake* snake, bool asText,
+                     const CCameraMatrix* camera, std::vector<std::string>& failed) {
+  bool ok = true;
+  if (camera) {
+    std::string cameraPath = CompanionPath(path, ".pa");
+    CCameraMatrix copy(*camera);  // SerializeText is not const
+    if (!WriteFileAtomically(cameraPath, [&](std::ostream& out) {
+          CArchive ar(out);
+          copy.SerializeText(ar);
+          return !ar.Failed();
+        })) {
+      failed.push_back(cameraPath);
+      ok = false;
+    }
+  }
+  CSnake empty;
+  CSnake& contours = snake ? *snake : empty;
+  std::string snakePath = CompanionPath(path, asText ? ".sa" : ".snk");
+  if (!WriteFileAtomically(snakePath, [&](std::ostream& out) {
+        CArchive ar(out);
+        if (asText) return contours.WriteText(ar) && !ar.Failed();
+        return contours.Serialize(ar) && !ar.Failed();
+      })) {
+    failed.push_back(snakePath);
+    ok = false;
+  }
+  return ok;
+}
+
+bool SaveImageFile(CImageFile& image, const std::string& path, int format) {
+  return WriteViaTemporary(path, [&](const std::string& temp) {
+    return image.Save(temp, format) != 0;
+  });
+}
+
+}  // namespace
+
+int FormatOfFilterIndex(int filterIndex) {
+  switch (filterIndex) {
+    case 2:
+      return 0;
+    case 3:
+      return 4;
+    case 4:
+      return 5;
+    default:
+      return 1;
+  }
+}
+
+const char* ExtensionOfFormat(int format) {
+  switch (format) {
+    case 0:
+      return "bmp";
+    case 4:
+      return "png";
+    case 5:
+    case 6:
+      return "pgm";
+    default:
+      return "jpg";
+  }
+}
+
+std::string SeriesBase(const std::string& prefixPath) {
+  std::string title = FilePath(prefixPath).GetTitle();
+  if (!title.empty() && title.back() == '.') title.pop_back();
+  return DirectoryPrefix(prefixPath) + title;
+}
+
+std::string SeriesFileName(const std::string& base, int imageCount, int k, const char* ext) {
+  char number[32];
+  std::snprintf(number, sizeof number, "_%.*d.", DecimalDigits(imageCount), k);
+  return base + number + ext;
+}
+
+Polygon ContourPolygon(const CBSpline& contour) {
+  Polygon polygon;
+  const int segments = contour.GetSegmentCount();
+  if (segments <= 0) return polygon;
+  polygon.reserve(static_cast<size_t>(segments) * 10 + 2);
+  // The step is added up, as the samples have always been taken; the drift puts
+  // some samples at t just below 1 instead of t = 0 of the next segment.
+  for (double u = 0.0; u < segments; u += 0.1) {
+    const int segment = static_cast<int>(std::floor(u));
+    double x = 0.0, y = 0.0;
+    if (contour.PointAt(segment, u - segment, x, y))
+      polygon.push_back({RoundCoordinate(x), RoundCoordinate(y)});
+  }
+  return polygon;
+}
+
+void BuildSilhouetteMask(const CSnake* snake, CByteMatrix& mask, int width, int height) {
+  if (!mask.SetSize(height, width, 0)) return;
+  if (!snake) return;
+  std::vector<Polygon> polygons;
+  for (const auto& contour : snake->GetSplines())
+    if (contour) polygons.push_back(ContourPolygon(*contour));
+  EvenOddFill(polygons, mask.data.get(), height, width);
+}
+
+bool WriteImageAndCompanions(const std::string& path, CImageFile* image, bool keepExisting,
+                             int format, int colorMode, int imageKind, CSnake* snake,
+                             bool asText, const CCameraMatrix* camera,
+                             std::vector<std::string>* failedFiles) {
+  std::vector<std::string> failed;
+  bool ok = WriteCompanions(path, snake, asText, camera, failed);
+  auto finish = [&](bool result) {
+    if (failedFiles) failedFiles->insert(failedFiles->end(), failed.begin(), failed.end());
+    return result && failed.empty();
+  };
+  if (!image) return finish(false);
+
+  if (colorMode == 0 && imageKind == kOriginalImage) {
+    if (keepExisting && FileExists(path)) return finish(ok);
+    const std::string former = image->GetPath();
+    if (!SaveImageFile(*image, path, format)) failed.push_back(path);
+    SetImagePathText(*image, former);
+    return finish(ok);
+  }
+
+  if (!image->IsValid()) {
+    failed.push_back(path);
+    return finish(false);
+  }
+  const int w = image->GetWidth();
+  const int h = image->GetHeight();
+  CImageFile converted;
+  const bool grey = colorMode == 1;
+  if (grey) {
+    uint8_t ramp[256 * 3];
+    for (int i = 0; i < 256; ++i) ramp[3 * i] = ramp[3 * i + 1] = ramp[3 * i + 2] = i;
+    int targetFormat = format;
+    if (!converted.CreateImpl(path, targetFormat) || !converted.Create(w, h, 8, 1) ||
+        !converted.SetPalette(256, ramp)) {
+      failed.push_back(path);
+      return finish(false);
+    }
+  } else if (!converted.Create(w, h, 24, 0)) {
+    failed.push_back(path);
+    return finish(false);
+  }
+
+  CByteMatrix mask;
+  if (imageKind == kWithoutBackground || imageKind == kBinaryImage)
+    BuildSilhouetteMask(snake, mask, w, h);
+  else
+    mask.SetSize(h, w, 1);
+  if (mask.rows != h || mask.cols != w) {
+    failed.push_back(path);
+    return finish(false);
+  }
+
+  for (int y = 0; y < h; ++y) {
+    // Image rows count from the bottom, mask rows from the top.
+    const uint8_t* maskRow = mask.data.get() + static_cast<size_t>(h - 1 - y) * w;
+    for (int x = 0; x < w; ++x) {
+      uint8_t r = 0, g = 0, b = 0;
+      if (maskRow[x]) {
+        if (imageKind == kBinaryImage)
+          r = g = b = 255;
+        else
+          image->GetPixelRGB(x, y, r, g, b);
+      }
+      if (grey)
+        converted.SetPixel(x, y, static_cast<uint8_t>(static_cast<int>(0.587 * g + 0.299 * r +
+                                                                       0.114 * b + 0.5)));
+      else
+        converted.SetPixelRGB(x, y, r, g, b);
+    }
+  }
+  if (!SaveImageFile(converted, path, format)) failed.push_back(path);
+  return finish(ok);
+}
+
+bool CLumoraDoc::SaveImageSeries(const ExportRequest& request) {
+  const char* ext = ExtensionOfFormat(request.format);
+  const std::string base = SeriesBase(request.prefixPath);
+  const int n = GetImageCount();
+  auto selected = [&](int j) {
+    return request.allImages ||
+           (j < static_cast<int>(request.selection.size()) && request.selection[j] != 0);
+  };
+
+  std::unique_ptr<ProgressReporter> progress;
+  if (m_shell) progress = m_shell->CreateProgress("Saving ...");
+  if (progress) {
+    progress->SetStatus("Saving all images");
+    progress->SetPos(0);
+    progress->SetRange(0, n, 1);
+    progress->PumpMessages(true);
+  }
+
+  std::vector<int> written;  // project indices of the written images, in order
+  for (int j = 0; j < n; ++j)
+    if (selected(j)) written.push_back(j);
+  if (written.empty()) return true;
+
+  std::vector<std::string> names;
+  for (size_t k = 0; k < written.size(); ++k)
+    names.push_back(SeriesFileName(base, n, static_cast<int>(k), ext));
+
+  std::vector<std::string> failed;
+  size_t k = 0;
+  for (int j = 0; j < n; ++j) {
+    if (selected(j)) {
+      WriteImageAndCompanions(names[k++], m_images[j].get(), !request.allImages, request.format,
+                              request.colorMode, request.imageKind, m_snakes[j].get(),
+                              request.silhouettesAsText, m_cameras[j].get(), &failed);
+    }
+    if (progress && progress->Cancelled()) return false;
+    if (progress) {
+      progress->SetPos(j + 1);
+      progress->PumpMessages(true);
+    }
+  }
+  progress.reset();
+
+  if (!failed.empty()) {
+    std::string text = kFilesNotWritten;
+    for (const std::string& name : failed) text += "\n" + name;
+    ShowMessage(text);
+    // A project must not point at files that are not there: nothing is
+    // re-pointed and the project file is not written.
+    if (request.allImages) return false;
+  }
+
+  if (request.allImages) {
+    for (size_t i = 0; i < written.size(); ++i) {
+      SetImagePath(written[i], names[i]);
+      SetImagePathText(*m_images[written[i]], names[i]);
+    }
+  }
+  RefreshViews();
+  return true;
+}
