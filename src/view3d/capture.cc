@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <QOpenGLContext>
+#include <QWindow>
 #include <cstdio>
 #include <vector>
 
