@@ -103,8 +103,7 @@ class CBSpline {
   // Drawing in device coordinates = image coordinates x scale.
   void Draw(DrawContext& dc, double scale, int samples, const Pen& pen) const;
   // Ticks of `length` pixels (before scaling) from each sample, against the normal.
-  void DrawNormals(DrawContext& dc, double scale, int samples, double length,
-                   const Pen& pen) const;
+  void DrawNormals(DrawContext& dc, double scale, int samples, double length, const Pen& pen) const;
   // Filled discs of radius r (r <= 0 counts as 1) in the pen's colour.
   void DrawCtrlPts(DrawContext& dc, int radius, double scale, const Pen& pen) const;
 

@@ -29,5 +29,4 @@ class CEpsWriter {
   std::string path;
   std::unique_ptr<std::ofstream> stream;
   int llx = 0, lly = 0, urx = 0, ury = 0;
-
 };

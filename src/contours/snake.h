@@ -49,8 +49,8 @@ class CSnake {
   // squares. Returns 1.0 on success, -1.0 on failure (contour and history untouched).
   double MoveToEdges(const CMatrix& image, int samples, int range, double threshold, int noSnap,
                      int peakMode);
-  double MoveToEdges(const CByteMatrix& image, int samples, int range, double threshold,
-                     int noSnap, int peakMode);
+  double MoveToEdges(const CByteMatrix& image, int samples, int range, double threshold, int noSnap,
+                     int peakMode);
 
   void Undo();           // restores the selected contour from the newest history entry
   void DeleteCurrent();  // deletes the selected contour; selects the one after it
@@ -67,8 +67,8 @@ class CSnake {
 
  private:
   template <typename Image>
-  double MoveToEdgesImpl(const Image& image, int samples, int range, double threshold,
-                         int noSnap, int peakMode);
+  double MoveToEdgesImpl(const Image& image, int samples, int range, double threshold, int noSnap,
+                         int peakMode);
 
   int current = -1;
   std::vector<std::unique_ptr<CBSpline>> history;  // oldest first

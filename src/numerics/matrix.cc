@@ -119,6 +119,11 @@ CMatrixT<T>::CMatrixT(int r, int c) {
 }
 
 template <class T>
+CMatrixT<T>::CMatrixT(int r, int c, T value) {
+  SetSize(r, c, value);
+}
+
+template <class T>
 CMatrixT<T>::CMatrixT(const CMatrixT& src) {
   if (SetSize(src.rows, src.cols)) std::copy_n(src.data.get(), Count(), data.get());
 }

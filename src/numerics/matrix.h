@@ -23,6 +23,7 @@ class CMatrixT {
   CMatrixT() = default;
   // Element values are unspecified.
   CMatrixT(int rows, int cols);
+  CMatrixT(int rows, int cols, T value);  // every element = value
   CMatrixT(const CMatrixT& src);
   CMatrixT(CMatrixT&& src) noexcept;
   virtual ~CMatrixT() = default;

@@ -75,9 +75,8 @@ bool WriteCompanions(const std::string& path, CSnake* snake, bool asText,
 }
 
 bool SaveImageFile(CImageFile& image, const std::string& path, int format) {
-  return WriteViaTemporary(path, [&](const std::string& temp) {
-    return image.Save(temp, format) != 0;
-  });
+  return WriteViaTemporary(path,
+                           [&](const std::string& temp) { return image.Save(temp, format) != 0; });
 }
 
 }  // namespace
@@ -147,9 +146,8 @@ void BuildSilhouetteMask(const CSnake* snake, CByteMatrix& mask, int width, int 
 }
 
 bool WriteImageAndCompanions(const std::string& path, CImageFile* image, bool keepExisting,
-                             int format, int colorMode, int imageKind, CSnake* snake,
-                             bool asText, const CCameraMatrix* camera,
-                             std::vector<std::string>* failedFiles) {
+                             int format, int colorMode, int imageKind, CSnake* snake, bool asText,
+                             const CCameraMatrix* camera, std::vector<std::string>* failedFiles) {
   std::vector<std::string> failed;
   bool ok = WriteCompanions(path, snake, asText, camera, failed);
   auto finish = [&](bool result) {
@@ -210,8 +208,8 @@ bool WriteImageAndCompanions(const std::string& path, CImageFile* image, bool ke
           image->GetPixelRGB(x, y, r, g, b);
       }
       if (grey)
-        converted.SetPixel(x, y, static_cast<uint8_t>(static_cast<int>(0.587 * g + 0.299 * r +
-                                                                       0.114 * b + 0.5)));
+        converted.SetPixel(
+            x, y, static_cast<uint8_t>(static_cast<int>(0.587 * g + 0.299 * r + 0.114 * b + 0.5)));
       else
         converted.SetPixelRGB(x, y, r, g, b);
     }

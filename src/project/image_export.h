@@ -46,8 +46,8 @@ std::string SeriesFileName(const std::string& base, int imageCount, int k, const
 // Returns true when every file it meant to write was written; the names of the
 // files that could not be written are appended to `failedFiles` when given.
 bool WriteImageAndCompanions(const std::string& path, CImageFile* image, bool keepExisting,
-                             int format, int colorMode, int imageKind, CSnake* snake,
-                             bool asText, const CCameraMatrix* camera,
+                             int format, int colorMode, int imageKind, CSnake* snake, bool asText,
+                             const CCameraMatrix* camera,
                              std::vector<std::string>* failedFiles = nullptr);
 
 // The sampled polygon of one contour: PointAt at u = 0, 0.1, 0.2, ... (the step

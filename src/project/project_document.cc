@@ -130,8 +130,7 @@ CSnake* CLumoraDoc::GetSnake(int i) const {
   return i >= 0 && i < GetImageCount() ? m_snakes[i].get() : nullptr;
 }
 
-void CLumoraDoc::AddCapturedImage(std::unique_ptr<CImageFile> image,
-                                  const CCameraMatrix& camera) {
+void CLumoraDoc::AddCapturedImage(std::unique_ptr<CImageFile> image, const CCameraMatrix& camera) {
   if (!image) return;
   {
     std::lock_guard<std::mutex> lock(m_sceneMutex);

@@ -14,8 +14,7 @@ class TriangleMeshDistance {
  public:
   // Copies what it needs of the mesh (3 doubles per vertex, 3 indices per
   // triangle). Triangles with an index outside [0, vertexCount) make it fail.
-  bool Build(const double* vertices, int vertexCount, const int32_t* triangles,
-             int triangleCount);
+  bool Build(const double* vertices, int vertexCount, const int32_t* triangles, int triangleCount);
 
   bool Empty() const { return triangleCount_ == 0; }
   bool IsSigned() const { return signed_; }
@@ -50,11 +49,11 @@ class TriangleMeshDistance {
   bool signed_ = false;
   double flip_ = 1.0;
   std::vector<Node> nodes_;
-  std::vector<double> corners_;    // 9 doubles per triangle in hierarchy order
-  std::vector<int32_t> order_;     // hierarchy order -> caller's triangle index
-  std::vector<int32_t> tris_;      // welded vertex ids, 3 per triangle (hierarchy order)
-  std::vector<double> faceNormals_;  // 3 per triangle, unit (hierarchy order)
-  std::vector<double> edgeNormals_;  // 9 per triangle: the pseudonormal of each edge
+  std::vector<double> corners_;        // 9 doubles per triangle in hierarchy order
+  std::vector<int32_t> order_;         // hierarchy order -> caller's triangle index
+  std::vector<int32_t> tris_;          // welded vertex ids, 3 per triangle (hierarchy order)
+  std::vector<double> faceNormals_;    // 3 per triangle, unit (hierarchy order)
+  std::vector<double> edgeNormals_;    // 9 per triangle: the pseudonormal of each edge
   std::vector<double> vertexNormals_;  // 3 per welded vertex, angle-weighted
   std::vector<double> boxes_;          // during the build: 6 per triangle (caller's order)
 };

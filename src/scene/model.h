@@ -98,5 +98,4 @@ std::string FindModelTexture(const std::string& modelPath);
 
 // Reads an image file into texture pixels (bottom row first, BGR, no padding),
 // converting any depth. False when the image does not load.
-bool LoadTextureImage(const std::string& path, int& width, int& height,
-                      std::vector<uint8_t>& bgr);
+bool LoadTextureImage(const std::string& path, int& width, int& height, std::vector<uint8_t>& bgr);

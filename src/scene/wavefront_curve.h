@@ -71,8 +71,8 @@ class BasisFunctions {
   int degree_;
   std::vector<double> knots_;
   bool clamped_;
-  int stride_;                       // n + p doubles per row
-  std::vector<double> tables_[4];    // N, N', N'', N''' ((p + 1) rows each)
+  int stride_;                     // n + p doubles per row
+  std::vector<double> tables_[4];  // N, N', N'', N''' ((p + 1) rows each)
 };
 
 struct Vec3d {
@@ -86,8 +86,7 @@ class SplineCurve3 {
   SplineCurve3(std::vector<Vec3d> points, const std::vector<double>& knots, bool clamped);
 
   // C(t) and, when asked for (non-null), its first three derivatives.
-  void Evaluate(double t, Vec3d* c, Vec3d* d1 = nullptr, Vec3d* d2 = nullptr,
-                Vec3d* d3 = nullptr);
+  void Evaluate(double t, Vec3d* c, Vec3d* d1 = nullptr, Vec3d* d2 = nullptr, Vec3d* d3 = nullptr);
 
   int ControlPointCount() const { return static_cast<int>(points_.size()); }
 

@@ -1,0 +1,280 @@
+#include "scene/model.h"
+
+#include <GL/gl.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string_view>
+
+#include "scene/mesh_distance.h"
+
+#ifndef GL_BGR_EXT
+#define GL_BGR_EXT 0x80E0
+#endif
+
+const SceneClass C3DModel::classC3DModel{"C3DModel", &CreateSceneObjectOf<C3DModel>};
+
+namespace {
+
+// Texture names whose deletion waits for the rendering thread.
+std::mutex g_pendingMutex;
+std::vector<uint32_t> g_pendingTextures;
+
+// Blank-separated items of a text buffer, each parsed in full (so "1.5abc" or
+// "3.0" where an integer is due is a fault, not a number and a leftover).
+class TokenReader {
+ public:
+  explicit TokenReader(std::string_view text) : text_(text) {}
+
+  bool Next(std::string_view& token) {
+    while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
+    if (pos_ >= text_.size()) return false;
+    const size_t start = pos_;
+    while (pos_ < text_.size() && !IsSpace(text_[pos_])) ++pos_;
+    token = text_.substr(start, pos_ - start);
+    return true;
+  }
+
+  bool ReadInt(int64_t& value) {
+    std::string_view t;
+    if (!Next(t)) return false;
+    if (t.size() > 1 && t[0] == '+' && t[1] != '-') t.remove_prefix(1);
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    return ec == std::errc() && end == t.data() + t.size();
+  }
+
+  bool ReadDouble(double& value) {
+    std::string_view t;
+    if (!Next(t)) return false;
+    if (t.size() > 1 && t[0] == '+' && t[1] != '-') t.remove_prefix(1);
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    return ec == std::errc() && end == t.data() + t.size() && std::isfinite(value);
+  }
+
+  size_t Remaining() const { return text_.size() - pos_; }
+
+ private:
+  static bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  }
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
+bool ReadWholeFile(const char* path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  in.seekg(0, std::ios::beg);
+  text.resize(static_cast<size_t>(size));
+  in.read(text.data(), size);
+  return static_cast<std::streamoff>(in.gcount()) == size;
+}
+
+int NextPowerOfTwo(int v) {
+  int p = 1;
+  while (p < v) p <<= 1;
+  return p;
+}
+
+}  // namespace
+
+C3DModel::C3DModel() = default;
+
+C3DModel::~C3DModel() { ReleaseTexture(); }
+
+int C3DModel::LoadModel(const char* path, const char* texturePath) {
+  std::string text;
+  if (path == nullptr || !ReadWholeFile(path, text)) return 0;
+  TokenReader reader(text);
+  int64_t v = 0, t = 0;
+  if (!reader.ReadInt(v) || !reader.ReadInt(t) || v < 1 || t < 0) return 0;
+
+  ClearGeometry();
+  // Every announced number needs at least one character and one separator, so
+  // a header the rest of the file cannot hold is refused before any allocation.
+  const int64_t numbers = 3 * v + 3 * t;
+  if (v > INT32_MAX / 3 || t > INT32_MAX / 3 ||
+      numbers > static_cast<int64_t>(reader.Remaining() / 2) + 1)
+    return 0;
+
+  try {
+    std::vector<double> pos(3 * static_cast<size_t>(v));
+    for (double& c : pos)
+      if (!reader.ReadDouble(c)) return 0;
+    std::vector<int32_t> tri(3 * static_cast<size_t>(t));
+    std::vector<double> nrm(pos.size(), 0.0);
+    for (size_t k = 0; k < static_cast<size_t>(t); ++k) {
+      int64_t idx[3];
+      for (int i = 0; i < 3; ++i) {
+        if (!reader.ReadInt(idx[i]) || idx[i] < 0 || idx[i] >= v) return 0;
+        tri[3 * k + i] = static_cast<int32_t>(idx[i]);
+      }
+      const double* p0 = &pos[3 * static_cast<size_t>(idx[0])];
+      const double* p1 = &pos[3 * static_cast<size_t>(idx[1])];
+      const double* p2 = &pos[3 * static_cast<size_t>(idx[2])];
+      const double e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+      const double e2[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+      const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                           e1[0] * e2[1] - e1[1] * e2[0]};
+      for (int i = 0; i < 3; ++i)
+        for (int c = 0; c < 3; ++c) nrm[3 * static_cast<size_t>(idx[i]) + c] += n[c];
+    }
+    // A vertex of no triangle (or only of flat ones) keeps a zero normal.
+    for (size_t i = 0; i < nrm.size(); i += 3) {
+      const double len =
+          std::sqrt(nrm[i] * nrm[i] + nrm[i + 1] * nrm[i + 1] + nrm[i + 2] * nrm[i + 2]);
+      if (len > 0.0 && std::isfinite(len))
+        for (int c = 0; c < 3; ++c) nrm[i + c] /= len;
+      else
+        nrm[i] = nrm[i + 1] = nrm[i + 2] = 0.0;
+    }
+    vertices = std::move(pos);
+    normals = std::move(nrm);
+    triangles = std::move(tri);
+    vertexCount = static_cast<int32_t>(v);
+    triangleCount = static_cast<int32_t>(t);
+  } catch (const std::bad_alloc&) {
+    ClearGeometry();
+    return 0;
+  }
+
+  if (texturePath != nullptr) {
+    int w = 0, h = 0;
+    std::vector<uint8_t> bgr;
+    if (LoadTextureImage(texturePath, w, h, bgr)) SetTexturePixels(w, h, std::move(bgr));
+  }
+  return 1;
+}
+
+bool C3DModel::SetTexturePixels(int width, int height, std::vector<uint8_t> bgr) {
+  ReleaseTexture();
+  std::vector<uint8_t>().swap(texturePixels);
+  textureWidth = textureHeight = 0;
+  if (width <= 0 || height <= 0 ||
+      bgr.size() != 3 * static_cast<size_t>(width) * static_cast<size_t>(height))
+    return false;
+  texturePixels = std::move(bgr);
+  textureWidth = width;
+  textureHeight = height;
+  return true;
+}
+
+void C3DModel::PadTexture(int width, int height, const std::vector<uint8_t>& bgr, int& paddedWidth,
+                          int& paddedHeight, std::vector<uint8_t>& padded) {
+  paddedWidth = NextPowerOfTwo(width);
+  paddedHeight = NextPowerOfTwo(height);
+  padded.assign(3 * static_cast<size_t>(paddedWidth) * static_cast<size_t>(paddedHeight), 0);
+  const size_t row = 3 * static_cast<size_t>(width);
+  for (int r = 0; r < height; ++r)
+    std::memcpy(&padded[3 * static_cast<size_t>(paddedWidth) * r], &bgr[row * r], row);
+}
+
+void C3DModel::CreateTexture() {
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  ReleaseTexture();
+  DeletePendingTextures();
+  if (!texturePixels.empty()) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    textureName = name;
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    int w = 0, h = 0;
+    PadTexture(textureWidth, textureHeight, texturePixels, w, h, paddedTexture);
+    // Rows of 3 x width bytes are not 4-byte aligned for widths 1 and 2.
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, w, h, 0, GL_BGR_EXT, GL_UNSIGNED_BYTE,
+                 paddedTexture.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+  }
+  textureReady = 1;
+}
+
+void C3DModel::ReleaseTexture() {
+  if (textureName != 0) {
+    std::lock_guard<std::mutex> lock(g_pendingMutex);
+    g_pendingTextures.push_back(textureName);
+    textureName = 0;
+  }
+  textureReady = 0;
+}
+
+void DeletePendingTextures() {
+  std::vector<uint32_t> names;
+  {
+    std::lock_guard<std::mutex> lock(g_pendingMutex);
+    if (g_pendingTextures.empty()) return;
+    names.swap(g_pendingTextures);
+  }
+  glDeleteTextures(static_cast<GLsizei>(names.size()), names.data());
+}
+
+void C3DModel::Draw() {
+  if (triangleCount <= 0 || vertexCount <= 0) return;
+  DeletePendingTextures();
+  glPointSize(3.0f);
+  glLineWidth(0.5f);
+  if (!textureReady) CreateTexture();
+  if (!texturePixels.empty()) {
+    glBindTexture(GL_TEXTURE_2D, textureName);
+    glEnable(GL_TEXTURE_2D);
+  } else {
+    glDisable(GL_TEXTURE_2D);
+  }
+  DrawTriangles(true);
+}
+
+void C3DModel::ClearGeometry() {
+  ReleaseTexture();
+  std::vector<uint8_t>().swap(texturePixels);
+  std::vector<uint8_t>().swap(paddedTexture);
+  textureWidth = textureHeight = 0;
+  DropDistanceCache();
+  C3DObject::ClearGeometry();
+}
+
+void C3DModel::DropDistanceCache() {
+  distance_.reset();
+  distanceHint_ = -1;
+}
+
+double C3DModel::DistanceTo(double x, double y, double z) {
+  if (triangleCount <= 0) return 0.0;
+  if (!distance_) {
+    auto d = std::make_unique<TriangleMeshDistance>();
+    if (!d->Build(vertices.data(), vertexCount, triangles.data(), triangleCount)) return 0.0;
+    distance_ = std::move(d);
+  }
+  return distance_->Distance(x, y, z, &distanceHint_);
+}
+
+bool C3DModel::HasSignedDistance() {
+  DistanceTo(0.0, 0.0, 0.0);
+  return distance_ && distance_->IsSigned();
+}
+
+std::string FindModelTexture(const std::string& modelPath) {
+  const size_t slash = modelPath.find_last_of("/\\");
+  const std::string folder = slash == std::string::npos ? "" : modelPath.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? modelPath : modelPath.substr(slash + 1);
+  const size_t dot = base.find_last_of('.');
+  if (dot != std::string::npos) base.resize(dot);
+  for (const char* ext : {"jpg", "bmp", "gif", "pgm"}) {
+    const std::string candidate = folder + base + "." + ext;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+  }
+  return {};
+}

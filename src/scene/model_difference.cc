@@ -1,0 +1,25 @@
+#include "scene/model_difference.h"
+
+#include <cmath>
+
+#include "base/messages.h"
+#include "scene/scene_object.h"
+
+bool ModelDifference(C3DObject* model, const C3DObject* cloud, double* mean) {
+  // A cloud whose load failed has no points; its average would be 0 / 0.
+  if (model == nullptr || cloud == nullptr || cloud->GetVertexCount() <= 0) {
+    ShowMessage("Please load both original model and point cloud before commencing a comparison.");
+    return false;
+  }
+  const int n = cloud->GetVertexCount();
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) {
+    double x, y, z;
+    cloud->GetVertex(i, x, y, z);
+    sum += std::fabs(model->DistanceTo(x, y, z));
+  }
+  const double average = sum / n;
+  if (mean) *mean = average;
+  ShowMessageF("Average distance to the surface is %lf\n", average);
+  return true;
+}
