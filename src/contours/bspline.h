@@ -113,5 +113,5 @@ class CBSpline {
   bool WriteText(CArchive& ar) const;
 
   int closed = 0;
-  std::vector<std::unique_ptr<CCtrlPt>> ctrlPts;
+  std::vector<std::unique_ptr<CCtrlPt>> ctrlPts;  // never holds null
 };

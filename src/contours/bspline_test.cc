@@ -95,8 +95,9 @@ TEST(BSplineTest, SampleBasisStepsUStopsShortOfOne) {
   EXPECT_DOUBLE_EQ(basis.data[2], 1.0 / 6);
   EXPECT_EQ(basis.data[3], 0.0);
   ASSERT_EQ(curve.DerivativeBasis(5, derivative), 1);
-  for (int r = 0; r < 5; ++r) {
-    double u = 0.2 * r, expected[4];
+  double u = 0.0;  // accumulated like the sampler's, not r / 5
+  for (int r = 0; r < 5; ++r, u += 1.0 / 5) {
+    double expected[4];
     Blend(u, expected);
     const double dExpected[4] = {-(1 - u) * (1 - u) / 2, (3 * u * u - 4 * u) / 2,
                                  (-3 * u * u + 2 * u + 1) / 2, u * u / 2};

@@ -30,7 +30,8 @@ class CSnake {
   CBSpline* GetCurrent();  // the selected contour, or nullptr
   const CBSpline* GetCurrent() const;
   int GetCurrentIndex() const;  // its position in GetSplines(), or -1
-  // Callers may append contours; removing them is for DeleteCurrent and RemoveAll.
+  // Callers may append contours (never null); removing them is for DeleteCurrent and
+  // RemoveAll.
   std::vector<std::unique_ptr<CBSpline>>& GetSplines() { return splines; }
   const std::vector<std::unique_ptr<CBSpline>>& GetSplines() const { return splines; }
   int GetHistoryCount() const { return static_cast<int>(history.size()); }

@@ -1,11 +1,144 @@
+// PNG through libpng. libpng reports errors by longjmp: everything that owns
+// memory lives in the outer functions, and the setjmp frames below hold only plain
+// pointers and numbers, so a jump skips no destructor.
+
+#include <png.h>
+
+#include <new>
+#include <vector>
+
+#include "images/file_io.h"
 #include "images/image_codecs.h"
 
+using lumora_images::FilePtr;
+using lumora_images::OpenFile;
+using lumora_images::RemainingBytes;
+
+namespace {
+
+// The library's own messages go nowhere visible: errors jump back, warnings vanish.
+void SilentError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void SilentWarning(png_structp, png_const_charp) {}
+
+// deflate cannot pack more than about 1032 bytes into one.
+constexpr int64_t kMaxInflateRatio = 1100;
+
+}  // namespace
+
+// Runs with the library's jump buffer set; false after a library error.
+static bool ReadPng(png_structp png, png_infop info, std::FILE* f, int64_t fileSize,
+                    CImageImpl& image, std::vector<png_bytep>& rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, f);
+  png_read_info(png, info);
+  png_uint_32 w = 0, h = 0;
+  int bitDepth = 0, colourType = 0, interlace = 0;
+  png_get_IHDR(png, info, &w, &h, &bitDepth, &colourType, &interlace, nullptr, nullptr);
+  if (uint64_t{w} * h > static_cast<uint64_t>(kMaxImagePixels)) return false;
+  uint64_t rawBytes = (uint64_t{png_get_rowbytes(png, info)} + 1) * h;
+  if (rawBytes > static_cast<uint64_t>(fileSize) * kMaxInflateRatio + 4096) return false;
+
+  png_color_16 background = {};
+  background.red = 31;
+  background.green = 127;
+  background.blue = 255;
+  png_set_background(png, &background, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
+  png_set_strip_16(png);
+  png_set_bgr(png);  // the container's blue, green, red order
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+
+  // Grey with alpha and 16-bit grey arrive as 8-bit grey rows: the image gets the
+  // depth and colour type of the rows the library delivers.
+  const int depth = png_get_channels(png, info) * png_get_bit_depth(png, info);
+  const int outType = png_get_color_type(png, info) & ~PNG_COLOR_MASK_ALPHA;
+  if (depth > 24 || !image.Create(static_cast<int>(w), static_cast<int>(h), depth, outType))
+    return false;
+  if (png_get_rowbytes(png, info) > static_cast<size_t>(image.GetStride())) return false;
+  png_colorp palette = nullptr;
+  int paletteSize = 0;
+  if ((outType & PNG_COLOR_MASK_PALETTE) && png_get_PLTE(png, info, &palette, &paletteSize) &&
+      paletteSize > 0) {
+    uint8_t rgb[3 * 256];
+    if (paletteSize > 256) paletteSize = 256;
+    for (int i = 0; i < paletteSize; ++i) {
+      rgb[3 * i] = palette[i].red;
+      rgb[3 * i + 1] = palette[i].green;
+      rgb[3 * i + 2] = palette[i].blue;
+    }
+    image.SetPalette(paletteSize, rgb);
+  }
+  rows.resize(h);  // a bad_alloc leaves through our own frames only
+  for (png_uint_32 y = 0; y < h; ++y)
+    rows[y] = image.GetBits() + static_cast<size_t>(h - 1 - y) * image.GetStride();
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  return true;
+}
+
 int CPngImage::Read(const std::string& argument) {
-  UsePath(argument);
-  return 0;
+  FilePtr file = OpenFile(UsePath(argument), "rb");
+  if (!file) return 0;
+  int64_t fileSize = RemainingBytes(file.get());
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
+  if (!png) return 0;
+  png_infop info = png_create_info_struct(png);
+  bool ok = false;
+  if (info && fileSize >= 0) {
+    std::vector<png_bytep> rows;
+    try {
+      ok = ReadPng(png, info, file.get(), fileSize, *this, rows);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+  }
+  png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+  return ok ? 1 : 0;
+}
+
+// Runs with the library's jump buffer set; false after a library error.
+static bool WritePng(png_structp png, png_infop info, std::FILE* f, const CImageImpl& image) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, f);
+  const int depth = image.GetBpp();
+  const int channels = depth <= 8 ? 1 : 3;
+  const int bitDepth = depth / channels;
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.GetWidth()),
+               static_cast<png_uint_32>(image.GetHeight()), bitDepth, image.GetColourType(),
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[256] = {};
+  const CPalette* imagePalette = image.GetPalette();
+  if ((image.GetColourType() & PNG_COLOR_MASK_PALETTE) && imagePalette) {
+    // A palette may not have more entries than the depth can index.
+    int count = bitDepth < 8 ? 1 << bitDepth : 256;
+    for (int i = 0; i < count && i < imagePalette->GetEntryCount(); ++i) {
+      const Rgb& c = imagePalette->entries[i];
+      palette[i] = {c.r, c.g, c.b};
+    }
+    png_set_PLTE(png, info, palette, count);
+  }
+  png_write_info(png, info);
+  if (channels == 3) png_set_bgr(png);
+  for (int y = image.GetHeight() - 1; y >= 0; --y) {
+    // libpng copies the row before transforming it: our pixels stay as they are.
+    png_write_row(png, image.GetBits() + static_cast<size_t>(y) * image.GetStride());
+  }
+  png_write_end(png, nullptr);
+  return true;
 }
 
 int CPngImage::Write(const std::string& argument) {
-  UsePath(argument);
-  return 0;
+  const std::string& target = UsePath(argument);
+  if (!bits) return 0;
+  FilePtr file = OpenFile(target, "wb");
+  if (!file) return 0;
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
+  if (!png) return 0;
+  png_infop info = png_create_info_struct(png);
+  bool ok = info && WritePng(png, info, file.get(), *this);
+  png_destroy_write_struct(&png, info ? &info : nullptr);
+  ok = std::fclose(file.release()) == 0 && ok;
+  return ok ? 1 : 0;
 }

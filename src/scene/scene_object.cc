@@ -51,7 +51,8 @@ void C3DObject::ClearGeometry() {
 }
 
 void C3DObject::AllocateMesh(int vertexCountIn, int triangleCountIn, bool withNormals) {
-  ClearGeometry();
+  // Only the mesh: a subclass's own state (curve, meridian, texture) stays.
+  C3DObject::ClearGeometry();
   vertices.assign(3 * static_cast<size_t>(vertexCountIn), 0.0);
   if (withNormals) normals.assign(3 * static_cast<size_t>(vertexCountIn), 0.0);
   triangles.assign(3 * static_cast<size_t>(triangleCountIn), 0);

@@ -9,16 +9,10 @@
 
 namespace {
 const SceneClass* const kSceneClasses[] = {
-    &C3DObject::classC3DObject,
-    &C3DModel::classC3DModel,
-    &C3DCube::classC3DCube,
-    &C3DTorus::classC3DTorus,
-    &CCylinder::classCCylinder,
-    &CHyperbolicPatch::classCHyperbolicPatch,
-#ifdef LUMORA_SCENE_WITH_MERIDIAN
-    &CRevSurface::classCRevSurface,
-#endif
-    &CTubularSurface::classCTubularSurface,
+    &C3DObject::classC3DObject,     &C3DModel::classC3DModel,
+    &C3DCube::classC3DCube,         &C3DTorus::classC3DTorus,
+    &CCylinder::classCCylinder,     &CHyperbolicPatch::classCHyperbolicPatch,
+    &CRevSurface::classCRevSurface, &CTubularSurface::classCTubularSurface,
 };
 }  // namespace
 
