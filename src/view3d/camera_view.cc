@@ -109,11 +109,16 @@ bool CLumoraView::IsCommandEnabled(int id) const {
 
 bool CLumoraView::IsCommandChecked(int id) const {
   switch (id) {
-    case ID_SHOW_CAMERAS: return m_showCameras;
-    case ID_SHOW_AXIS: return m_showAxis;
-    case ID_WIREFRAME: return m_wireframe;
-    case ID_ISOMETRIC: return !m_perspective;
-    default: return false;
+    case ID_SHOW_CAMERAS:
+      return m_showCameras;
+    case ID_SHOW_AXIS:
+      return m_showAxis;
+    case ID_WIREFRAME:
+      return m_wireframe;
+    case ID_ISOMETRIC:
+      return !m_perspective;
+    default:
+      return false;
   }
 }
 
@@ -150,12 +155,23 @@ void CLumoraView::OnKeyDown(int key, Qt::KeyboardModifiers mods) {
     return;
   }
   switch (key) {
-    case Qt::Key_C: CaptureCurrent(); break;
-    case Qt::Key_F: Toggle(m_cullBackFaces); break;
-    case Qt::Key_L: Toggle(m_showAxis); break;
-    case Qt::Key_R: Toggle(m_showCameras); break;
-    case Qt::Key_W: Toggle(m_wireframe); break;
-    default: break;
+    case Qt::Key_C:
+      CaptureCurrent();
+      break;
+    case Qt::Key_F:
+      Toggle(m_cullBackFaces);
+      break;
+    case Qt::Key_L:
+      Toggle(m_showAxis);
+      break;
+    case Qt::Key_R:
+      Toggle(m_showCameras);
+      break;
+    case Qt::Key_W:
+      Toggle(m_wireframe);
+      break;
+    default:
+      break;
   }
   CGLThreadView::OnKeyDown(key, mods);
 }
@@ -192,8 +208,8 @@ void CLumoraView::BuildViewpointMenu(QMenu* submenu) {
     }
     char caption[64];
     std::snprintf(caption, sizeof caption, "Cam%d: ", i);
-    QAction* action = submenu->addAction(QString::fromLatin1(caption) +
-                                         QString::fromLocal8Bit(title.c_str()));
+    QAction* action =
+        submenu->addAction(QString::fromLatin1(caption) + QString::fromLocal8Bit(title.c_str()));
     const int id = ID_VIEWPOINT_FIRST + i;
     // Only the first 256 identifiers have a handler.
     action->setEnabled(id <= ID_VIEWPOINT_LAST && IsCommandEnabled(id));

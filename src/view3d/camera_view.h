@@ -123,7 +123,7 @@ class CLumoraView : public CGLThreadView, public DocumentView {
   std::unique_ptr<CImageFile> m_pCaptureImage;
   CMatrix m_captureCamera;
   std::atomic<bool> m_sceneListDirty{true};
-  int m_sceneList = -1;                  // rendering thread
+  int m_sceneList = -1;  // rendering thread
   std::atomic<bool> m_perspective{true};
   double m_orthoScale = 1.0;  // written by the UI thread under m_lock
 

@@ -99,7 +99,7 @@ TEST_F(CameraViewTest, ViewpointMenuListsEveryImage) {
   view->OnKeyDown(Qt::Key_Up, Qt::NoModifier);
   actions[0]->trigger();
   for (int i = 0; i < 16; ++i)
-    EXPECT_NEAR(view->GetModelview()[i], view3d::InitialModelview()[i], 1e-9) << i;
+    EXPECT_NEAR(view->GetModelview()[i], view3d::InitialModelview()[i], 1e-6) << i;
   EXPECT_FALSE(view->OnCommand(ID_VIEWPOINT_FIRST + 1));
   EXPECT_TRUE(view->WaitUntilIdle());
 }

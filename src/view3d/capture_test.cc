@@ -93,7 +93,7 @@ TEST_F(CaptureTest, IsometricCaptureHasAnAffineThirdRow) {
   EXPECT_NEAR(u, 320.0, 1e-9);
   EXPECT_NEAR(v, 239.0, 1e-9);
   camera.Project(5, 0, 0, u, v);
-  EXPECT_NEAR(u, 640.0, 1e-9);
+  EXPECT_NEAR(u, 640.0, 1e-4);  // GL keeps its matrices in single precision
 }
 
 TEST_F(CaptureTest, MatrixAgreesWithThePixels) {
@@ -170,7 +170,8 @@ TEST_F(CaptureTest, SetViewpointRestoresTheCapturedCamera) {
   ASSERT_TRUE(view->SetViewpoint(index));
   ASSERT_TRUE(PumpUntil(
       [&] { return view->GetViewportWidth() == 640 && view->GetViewportHeight() == 480; }));
-  for (int i = 0; i < 16; ++i) EXPECT_NEAR(view->GetModelview()[i], captured[i], 1e-9) << i;
+  // Up to the single precision GL keeps its matrices in.
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(view->GetModelview()[i], captured[i], 1e-6) << i;
   EXPECT_NEAR(view->GetFovy(), 30.0, 1e-4);
   EXPECT_TRUE(view->WaitUntilIdle());
 }
