@@ -94,6 +94,8 @@ class CLumoraView : public CGLThreadView, public DocumentView {
   void RenderFrame() override;
   void RenderScene() override;
   void DestroyGLContext() override;
+  // Pops up the context menu with its "Set Viewpoint" submenu at a view point.
+  virtual void ShowViewpointMenu(int x, int y);
 
  private:
   void DrawSceneObjects();
@@ -101,7 +103,6 @@ class CLumoraView : public CGLThreadView, public DocumentView {
   void DrawAxes();
   void ReadBackCapture();
   void Toggle(std::atomic<bool>& flag);
-  void ShowViewpointMenu(int x, int y);
 
   CLumoraDoc* m_pDocument = nullptr;  // written by the UI thread under m_lock
   const LabelFont* m_font = nullptr;  // rasterised on the UI thread

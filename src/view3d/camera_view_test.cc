@@ -125,4 +125,24 @@ TEST_F(CameraViewTest, SceneAndGlyphsChangeWhileFramesAreDrawn) {
   EXPECT_EQ(view->GetCameraGlyphCount(), 0);
 }
 
+TEST(CameraViewMenuTest, OnlyAStillRightClickOpensTheMenu) {
+  EnsureApplication();
+  struct CountingView : CLumoraView {
+    void ShowViewpointMenu(int, int) override { ++shown; }
+    int shown = 0;
+  };
+  CLumoraDoc doc;
+  CountingView view;
+  view.OnRButtonDown(10, 10);
+  view.OnRButtonUp(10, 10);  // no document: no menu
+  EXPECT_EQ(view.shown, 0);
+  view.SetDocument(&doc);
+  view.OnRButtonDown(10, 10);
+  view.OnRButtonUp(11, 10);
+  EXPECT_EQ(view.shown, 0);
+  view.OnRButtonDown(10, 10);
+  view.OnRButtonUp(10, 10);
+  EXPECT_EQ(view.shown, 1);
+}
+
 }  // namespace
