@@ -41,6 +41,9 @@ void CLumoraView::CaptureCurrent() {
 void CLumoraView::RenderFrame() {
   std::lock_guard lock(m_lock);
   if (!m_context) return;
+  // Only a request made before this frame began is served by it: a frame already
+  // under way may show the scene as it was before the request.
+  const bool capture = m_captureRequested;
   DeletePendingTextures();
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glMatrixMode(GL_MODELVIEW);
@@ -48,7 +51,7 @@ void CLumoraView::RenderFrame() {
   RenderScene();
   glFlush();
   // Read the back buffer before the swap: its content after a swap is undefined.
-  if (m_captureRequested && m_pCaptureImage) ReadBackCapture();
+  if (capture && m_pCaptureImage) ReadBackCapture();
   m_context->swapBuffers(m_surface);
 }
 
