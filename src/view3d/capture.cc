@@ -67,8 +67,22 @@ void CLumoraView::ReadBackCapture() {
     // Row 0 read back is the bottom row of the viewport, which is where the image
     // keeps its row 0: no flip.
     const uint8_t* p = rgb.data();
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x, p += 3) m_pCaptureImage->SetPixelRGB(x, y, p[0], p[1], p[2]);
+    uint8_t* bits = m_pCaptureImage->GetBits();
+    const int stride = m_pCaptureImage->GetStride();
+    if (bits && m_pCaptureImage->GetBpp() == 24 && stride >= 3 * w) {
+      // The same bytes SetPixelRGB would write (blue, green, red), a row at a time.
+      for (int y = 0; y < h; ++y) {
+        uint8_t* out = bits + static_cast<size_t>(y) * stride;
+        for (int x = 0; x < w; ++x, p += 3, out += 3) {
+          out[0] = p[2];
+          out[1] = p[1];
+          out[2] = p[0];
+        }
+      }
+    } else {
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x, p += 3) m_pCaptureImage->SetPixelRGB(x, y, p[0], p[1], p[2]);
+    }
 
     view3d::Mat4 modelview, projection;
     glGetDoublev(GL_MODELVIEW_MATRIX, modelview.data());
