@@ -23,7 +23,12 @@ namespace {
 
 constexpr uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3;
 
-bool ReadExactly(std::FILE* f, void* out, size_t n) { return std::fread(out, 1, n, f) == n; }
+bool ReadExactly(std::FILE* f, void* out, size_t n) {
+  return n == 0 || std::fread(out, 1, n, f) == n;
+}
+bool WriteAll(std::FILE* f, const void* data, size_t n) {
+  return n == 0 || std::fwrite(data, 1, n, f) == n;
+}
 
 // Expands RLE8 or RLE4 data into zeroed bottom-up rows. Damaged data ends the
 // decoding (what was decoded stays); nothing is written outside the rows.
@@ -101,7 +106,7 @@ int CBmpImage::Read(const std::string& argument) {
 
   const int bpp = header.biBitCount;
   const uint32_t compression = header.biCompression;
-  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return 0;
+  if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return 0;
   if (!(compression == kRgb || (compression == kRle8 && bpp == 8) ||
         (compression == kRle4 && bpp == 4) || (compression == kBitFields && bpp >= 16)))
     return 0;
@@ -217,7 +222,7 @@ int CBmpImage::Write(const std::string& argument) {
   if (!file) return 0;
   std::FILE* f = file.get();
   bool ok = std::fwrite(fileHeader, 1, 14, f) == 14 && std::fwrite(&header, 1, 40, f) == 40 &&
-            std::fwrite(table.data(), 1, table.size(), f) == table.size();
+            WriteAll(f, table.data(), table.size());
   for (size_t done = 0; ok && done < imageBytes;) {
     size_t piece = std::min<size_t>(32768, imageBytes - done);
     ok = std::fwrite(bits + done, 1, piece, f) == piece;

@@ -173,20 +173,24 @@ bool DecodeImage(ByteSource& src, RowSink& sink) {
   int topSlot = 1 << size;
   int oldCode = 0;
   int firstChar = 0;
+  // The first code of the data and the first after a clear code start a new string
+  // without entering one in the table.
+  bool fresh = true;
   int code;
   while ((code = getCode(size)) >= 0 && code != end) {
     if (code == clear) {
       size = minSize + 1;
       slot = newCodes;
       topSlot = 1 << size;
-      do {
-        code = getCode(size);
-      } while (code == clear);
-      if (code < 0 || code == end) break;
-      if (code >= slot) code = 0;
+      fresh = true;
+      continue;
+    }
+    if (fresh) {
+      if (code >= slot) code = 0;  // not yet defined
       oldCode = firstChar = code;
       uint8_t pixel = static_cast<uint8_t>(code);
       put(&pixel, 1);
+      fresh = false;
       continue;
     }
     if (code > slot) break;  // not a code of this table: the data is damaged

@@ -49,6 +49,7 @@ struct GiflibImage {
   std::vector<uint8_t> pixels;  // top row first
   bool interlaced = false;
   int transparent = -1;
+  std::vector<Rgb> local = {};  // a local colour table when not empty
 };
 
 // Writes a GIF89a with giflib: a global table, then the images in order.
@@ -67,8 +68,15 @@ bool EncodeWithGiflib(const std::string& path, const std::vector<Rgb>& colours,
       GifByteType control[4] = {1, 0, 0, static_cast<GifByteType>(image.transparent)};
       ok = ok && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_OK;
     }
-    ok = ok && EGifPutImageDesc(gif, 0, 0, image.width, image.height, image.interlaced, nullptr) ==
+    std::vector<GifColorType> localTable;
+    for (const Rgb& c : image.local) localTable.push_back({c.r, c.g, c.b});
+    ColorMapObject* localMap =
+        localTable.empty()
+            ? nullptr
+            : GifMakeMapObject(static_cast<int>(localTable.size()), localTable.data());
+    ok = ok && EGifPutImageDesc(gif, 0, 0, image.width, image.height, image.interlaced, localMap) ==
                    GIF_OK;
+    if (localMap) GifFreeMapObject(localMap);
     std::vector<int> order;
     if (image.interlaced) {
       const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
@@ -174,6 +182,29 @@ TEST(GifCodec, GiflibFilesDecodeEquallyWithOurs) {
   }
 }
 
+TEST(GifCodec, SmallCodeSizesFromGiflib) {
+  // giflib picks the minimum code size from the table: 2 bits for 4 colours, 5 for 32.
+  for (int colours : {2, 4, 32}) {
+    std::vector<Rgb> table = RandomColours(colours);
+    GiflibImage image{29, 13, TestPixels(29, 13, colours)};
+    std::string path = ScratchPath("small.gif");
+    ASSERT_TRUE(EncodeWithGiflib(path, table, {image}));
+    CGifImage ours;
+    ASSERT_EQ(ours.Read(path), 1) << colours;
+    EXPECT_EQ(TopDownIndices(ours), image.pixels) << colours;
+    EXPECT_EQ(ours.GetPalette()->entries, table) << colours;
+  }
+  // A local table replaces the global one for its image.
+  std::vector<Rgb> local = RandomColours(8);
+  GiflibImage image{10, 5, TestPixels(10, 5, 8), false, -1, local};
+  std::string path = ScratchPath("local.gif");
+  ASSERT_TRUE(EncodeWithGiflib(path, RandomColours(256), {image}));
+  CGifImage ours;
+  ASSERT_EQ(ours.Read(path), 1);
+  EXPECT_EQ(TopDownIndices(ours), image.pixels);
+  EXPECT_EQ(ours.GetPalette()->entries, local);
+}
+
 TEST(GifCodec, InterlacedLinesLandInPassOrder) {
   // Line k of the data holds the value k: the row that receives line k shows it.
   GiflibImage image{2, 10, std::vector<uint8_t>(20), true};
@@ -274,6 +305,22 @@ TEST(GifCodec, ImagesWithoutPaletteOrBelowEightBits) {
   EXPECT_EQ(decoded.colours[1], (Rgb{17, 17, 17}));
   EXPECT_EQ(decoded.colours[15], (Rgb{255, 255, 255}));
   EXPECT_EQ(decoded.colours[16], (Rgb{0, 0, 0}));
+}
+
+TEST(GifCodec, DataWithoutLeadingClearCode) {
+  // Codes 1, 6, 1 and the end code 5 (the last in 4 bits) of a 2 x 2 image, with no
+  // clear code first: four pixels of index 1.
+  std::vector<uint8_t> file = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0x81, 0, 0};
+  file.insert(file.end(), {0, 0, 0, 255, 255, 255, 1, 1, 1, 2, 2, 2});
+  file.insert(file.end(), {',', 0, 0, 0, 0, 2, 0, 2, 0, 0, 2, 2, 0x71, 0x0A, 0, ';'});
+  std::string path = ScratchPath("noclear.gif");
+  lumora_images_test::WriteBytes(path, file);
+  GifPicture theirs;
+  ASSERT_TRUE(DecodeWithGiflib(path, theirs));
+  EXPECT_EQ(theirs.pixels, (std::vector<uint8_t>{1, 1, 1, 1}));
+  CGifImage ours;
+  ASSERT_EQ(ours.Read(path), 1);
+  EXPECT_EQ(TopDownIndices(ours), theirs.pixels);
 }
 
 TEST(GifCodec, WriterRefusals) {

@@ -254,9 +254,10 @@ int CImageImpl::GetPixelRGB(int x, int y, uint8_t& r, uint8_t& g, uint8_t& b) co
     const uint8_t* p = row + 3 * static_cast<size_t>(x);
     c = {p[2], p[1], p[0]};
   } else if (bitsPerPixel == 16 || bitsPerPixel == 32) {
-    std::vector<uint8_t> rgb(3 * static_cast<size_t>(width));
-    if (!GetRowRGB(y, rgb.data())) return 0;
-    c = {rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2]};
+    uint32_t masks[3];
+    PackedMasks(masks);
+    uint32_t v = bitsPerPixel == 16 ? Le16(row + 2 * x) : Le32(row + 4 * x);
+    c = {MaskedChannel(v, masks[0]), MaskedChannel(v, masks[1]), MaskedChannel(v, masks[2])};
   } else {
     return 0;
   }
@@ -311,17 +312,8 @@ bool CImageImpl::GetRowRGB(int y, uint8_t* rgb) const {
     return true;
   }
   if (bitsPerPixel == 16 || bitsPerPixel == 32) {
-    // Bit-field masks follow the header when the block says so; the defaults are
-    // 5-5-5 and 8-8-8.
-    BitmapInfoHeader header = GetHeader();
     uint32_t masks[3];
-    if (header.biCompression == 3 && dib.size() >= 52) {
-      for (int i = 0; i < 3; ++i) masks[i] = Le32(dib.data() + 40 + 4 * i);
-    } else if (bitsPerPixel == 16) {
-      masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
-    } else {
-      masks[0] = 0xFF0000, masks[1] = 0x00FF00, masks[2] = 0x0000FF;
-    }
+    PackedMasks(masks);
     for (int x = 0; x < width; ++x, rgb += 3) {
       uint32_t v = bitsPerPixel == 16 ? Le16(row + 2 * x) : Le32(row + 4 * x);
       for (int i = 0; i < 3; ++i) rgb[i] = MaskedChannel(v, masks[i]);
@@ -329,6 +321,18 @@ bool CImageImpl::GetRowRGB(int y, uint8_t* rgb) const {
     return true;
   }
   return false;
+}
+
+void CImageImpl::PackedMasks(uint32_t masks[3]) const {
+  // Bit-field masks follow the header when the block says so; the defaults are
+  // 5-5-5 and 8-8-8.
+  if (GetHeader().biCompression == 3 && dib.size() >= 52) {
+    for (int i = 0; i < 3; ++i) masks[i] = Le32(dib.data() + 40 + 4 * i);
+  } else if (bitsPerPixel == 16) {
+    masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
+  } else {
+    masks[0] = 0xFF0000, masks[1] = 0x00FF00, masks[2] = 0x0000FF;
+  }
 }
 
 int CImageImpl::Read(const std::string&) { return 0; }

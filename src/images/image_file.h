@@ -79,8 +79,9 @@ class CImageImpl {
   // 1 when 0 <= x < width and 0 <= y < height (y counted from the bottom row).
   virtual int IsInside(int x, int y) const;
   // Replaces the image by a zero-filled one. colourType -1 means 0 for depths up to
-  // 8 bits and 2 above. Keeps transparentIndex, drops the palette. Returns 1, or 0
-  // (image left empty) for a negative size, more than 2^28 pixels or no memory.
+  // 8 bits and 2 above. Keeps transparentIndex, drops the palette. Depths 1, 2, 4,
+  // 8, 16, 24 and 32. Returns 1, or 0 (image left empty) for a negative size, another
+  // depth, more than 2^28 pixels or no memory.
   virtual int Create(int width, int height, int bitsPerPixel, int colourType);
   // The byte holding pixel (x, y) of an image of 8 bits or fewer; -1 otherwise.
   virtual int GetPixel(int x, int y) const;
@@ -160,6 +161,8 @@ class CImageImpl {
   // fields from its header; bitsOffset is where the rows start in the block.
   void InstallBlock(std::vector<uint8_t> block, size_t bitsOffset, int colourType);
   void Clear();
+  // Red, green and blue masks of a 16- or 32-bit pixel.
+  void PackedMasks(uint32_t masks[3]) const;
 
   uint8_t* bits = nullptr;
   int width = 0;
@@ -196,7 +199,7 @@ class CImageFile {
  public:
   CImageFile();
   // As the default constructor, then Load(path, format).
-  CImageFile(const std::string& path, int format = -1);
+  explicit CImageFile(const std::string& path, int format = -1);
   virtual ~CImageFile();
   CImageFile(CImageFile&&) noexcept;
   CImageFile& operator=(CImageFile&&) noexcept;

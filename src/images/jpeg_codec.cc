@@ -10,7 +10,7 @@
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
-// (after jpeglib.h)
+// jerror.h builds on the types of jpeglib.h.
 #include <jerror.h>
 
 #include "images/file_io.h"

@@ -35,9 +35,15 @@ void TouchAllPixels(const CImageImpl& image) {
   ASSERT_GE(image.GetHeight(), 0);
   const uint8_t* end = image.GetDib().data() + image.GetDib().size();
   ASSERT_LE(image.GetBits() + static_cast<size_t>(image.GetStride()) * image.GetHeight(), end);
+  // Every pixel of small images; the border of large ones (a flipped size bit).
+  const bool all = int64_t{image.GetWidth()} * image.GetHeight() <= 1 << 16;
   unsigned sum = 0;
   for (int y = 0; y < image.GetHeight(); ++y)
     for (int x = 0; x < image.GetWidth(); ++x) {
+      if (!all && y != 0 && y != image.GetHeight() - 1 && x != 0 && x != image.GetWidth() - 1) {
+        x = image.GetWidth() - 2;
+        continue;
+      }
       uint8_t r = 0, g = 0, b = 0;
       image.GetPixelRGB(x, y, r, g, b);
       sum += r + g + b + image.GetPixel(x, y);

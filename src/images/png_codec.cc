@@ -44,6 +44,14 @@ static bool ReadPng(png_structp png, png_infop info, std::FILE* f, int64_t fileS
   background.blue = 255;
   png_set_background(png, &background, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
   png_set_strip_16(png);
+  // Two-bit pixels, which drawing and the other formats do not know, become bytes:
+  // palette indices as they are, grey levels scaled to 0..255.
+  if (bitDepth == 2) {
+    if (colourType == PNG_COLOR_TYPE_PALETTE)
+      png_set_packing(png);
+    else
+      png_set_expand_gray_1_2_4_to_8(png);
+  }
   png_set_bgr(png);  // the container's blue, green, red order
   png_set_interlace_handling(png);
   png_read_update_info(png, info);

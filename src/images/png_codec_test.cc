@@ -155,6 +155,23 @@ TEST(PngCodec, LibpngFilesLoadAsTheirPixels) {
         ASSERT_EQ(PixelRgb(image, x, y), (Rgb{p[0], p[1], p[2]})) << interlaced;
       }
   }
+  // 2-bit pixels become bytes: palette indices, or grey levels 0, 85, 170, 255.
+  RawPng twoBit{5, 1, 2, PNG_COLOR_TYPE_PALETTE, false, {{0x1B, 0xC0}}, {}};
+  for (int i = 0; i < 4; ++i) twoBit.palette.push_back({Random(), Random(), Random()});
+  ASSERT_TRUE(WriteRawPng(path, twoBit));
+  CPngImage two;
+  ASSERT_EQ(two.Read(path), 1);
+  EXPECT_EQ(two.GetBpp(), 8);
+  const int indices[5] = {0, 1, 2, 3, 3};
+  for (int x = 0; x < 5; ++x) EXPECT_EQ(two.GetPixel(x, 0), indices[x]);
+  EXPECT_EQ(PixelRgb(two, 2, 0), twoBit.palette[2]);
+  twoBit.colourType = PNG_COLOR_TYPE_GRAY;
+  twoBit.palette.clear();
+  ASSERT_TRUE(WriteRawPng(path, twoBit));
+  ASSERT_EQ(two.Read(path), 1);
+  EXPECT_EQ(two.GetBpp(), 8);
+  for (int x = 0; x < 5; ++x) EXPECT_EQ(two.GetPixel(x, 0), indices[x] * 85);
+
   // 4-bit palette: depth and palette as in the file.
   RawPng four{10, 3, 4, PNG_COLOR_TYPE_PALETTE, false, RandomRows(3, 5), {}};
   for (int i = 0; i < 16; ++i) four.palette.push_back({Random(), Random(), Random()});

@@ -91,6 +91,202 @@ TEST(LinalgTest, SvdReproducesMatrixWithOrthonormalFactors) {
   }
 }
 
+// The published Golub-Reinsch loops written plainly over a row-major copy, one sum
+// after the other: the reference for the reordered, column-major SVD.
+void PlainSvd(const CMatrix& A, std::vector<double>& a, std::vector<double>& w,
+              std::vector<double>& v) {
+  const int m = std::max(A.rows, A.cols), n = A.cols;
+  a.assign(size_t(m) * n, 0.0);
+  std::copy_n(A.data.get(), A.Count(), a.begin());
+  w.assign(n, 0.0);
+  v.assign(size_t(n) * n, 0.0);
+  std::vector<double> rv1(n);
+  auto A_ = [&](int r, int c) -> double& { return a[size_t(r) * n + c]; };
+  auto V_ = [&](int r, int c) -> double& { return v[size_t(r) * n + c]; };
+  auto pythag = [](double x, double y) {
+    x = std::fabs(x), y = std::fabs(y);
+    if (x > y) return x * std::sqrt(1 + (y / x) * (y / x));
+    return y == 0 ? 0.0 : y * std::sqrt(1 + (x / y) * (x / y));
+  };
+  double g = 0, scale = 0, anorm = 0, s, f, h, c, x, y, z;
+  int l = 0, nm = 0;
+  for (int i = 0; i < n; i++) {
+    l = i + 1;
+    rv1[i] = scale * g;
+    g = s = scale = 0;
+    for (int k = i; k < m; k++) scale += std::fabs(A_(k, i));
+    if (scale != 0) {
+      for (int k = i; k < m; k++) A_(k, i) /= scale, s += A_(k, i) * A_(k, i);
+      f = A_(i, i);
+      g = std::copysign(std::sqrt(s), -f);
+      h = f * g - s;
+      A_(i, i) = f - g;
+      for (int j = l; j < n; j++) {
+        s = 0;
+        for (int k = i; k < m; k++) s += A_(k, i) * A_(k, j);
+        f = s / h;
+        for (int k = i; k < m; k++) A_(k, j) += f * A_(k, i);
+      }
+      for (int k = i; k < m; k++) A_(k, i) *= scale;
+    }
+    w[i] = scale * g;
+    g = s = scale = 0;
+    if (i != n - 1) {
+      for (int k = l; k < n; k++) scale += std::fabs(A_(i, k));
+      if (scale != 0) {
+        for (int k = l; k < n; k++) A_(i, k) /= scale, s += A_(i, k) * A_(i, k);
+        f = A_(i, l);
+        g = std::copysign(std::sqrt(s), -f);
+        h = f * g - s;
+        A_(i, l) = f - g;
+        for (int k = l; k < n; k++) rv1[k] = A_(i, k) / h;
+        for (int j = l; j < m; j++) {
+          s = 0;
+          for (int k = l; k < n; k++) s += A_(j, k) * A_(i, k);
+          for (int k = l; k < n; k++) A_(j, k) += s * rv1[k];
+        }
+        for (int k = l; k < n; k++) A_(i, k) *= scale;
+      }
+    }
+    anorm = std::max(anorm, std::fabs(w[i]) + std::fabs(rv1[i]));
+  }
+  for (int i = n - 1; i >= 0; i--) {
+    if (i < n - 1) {
+      if (g != 0) {
+        for (int j = l; j < n; j++) V_(j, i) = (A_(i, j) / A_(i, l)) / g;
+        for (int j = l; j < n; j++) {
+          s = 0;
+          for (int k = l; k < n; k++) s += A_(i, k) * V_(k, j);
+          for (int k = l; k < n; k++) V_(k, j) += s * V_(k, i);
+        }
+      }
+      for (int j = l; j < n; j++) V_(i, j) = V_(j, i) = 0;
+    }
+    V_(i, i) = 1;
+    g = rv1[i];
+    l = i;
+  }
+  for (int i = n - 1; i >= 0; i--) {
+    l = i + 1;
+    g = w[i];
+    for (int j = l; j < n; j++) A_(i, j) = 0;
+    if (g != 0) {
+      g = 1 / g;
+      for (int j = l; j < n; j++) {
+        s = 0;
+        for (int k = l; k < m; k++) s += A_(k, i) * A_(k, j);
+        f = (s / A_(i, i)) * g;
+        for (int k = i; k < m; k++) A_(k, j) += f * A_(k, i);
+      }
+      for (int j = i; j < m; j++) A_(j, i) *= g;
+    } else {
+      for (int j = i; j < m; j++) A_(j, i) = 0;
+    }
+    ++A_(i, i);
+  }
+  for (int k = n - 1; k >= 0; k--) {
+    for (int its = 1; its <= 30; its++) {
+      bool flag = true;
+      for (l = k; l >= 0; l--) {
+        nm = l - 1;
+        if (l == 0 || std::fabs(rv1[l]) + anorm == anorm) {
+          flag = false;
+          break;
+        }
+        if (std::fabs(w[nm]) + anorm == anorm) break;
+      }
+      if (flag) {
+        c = 0, s = 1;
+        for (int i = l; i <= k; i++) {
+          f = s * rv1[i];
+          rv1[i] = c * rv1[i];
+          if (std::fabs(f) + anorm == anorm) break;
+          g = w[i];
+          h = pythag(f, g);
+          w[i] = h;
+          h = 1 / h;
+          c = g * h;
+          s = -f * h;
+          for (int j = 0; j < m; j++) {
+            y = A_(j, nm), z = A_(j, i);
+            A_(j, nm) = y * c + z * s;
+            A_(j, i) = z * c - y * s;
+          }
+        }
+      }
+      z = w[k];
+      if (l == k) {
+        if (z < 0) {
+          w[k] = -z;
+          for (int j = 0; j < n; j++) V_(j, k) = -V_(j, k);
+        }
+        break;
+      }
+      x = w[l];
+      nm = k - 1;
+      y = w[nm];
+      g = rv1[nm];
+      h = rv1[k];
+      f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2 * h * y);
+      g = pythag(f, 1.0);
+      f = ((x - z) * (x + z) + h * ((y / (f + (f >= 0 ? std::fabs(g) : -std::fabs(g)))) - h)) / x;
+      c = s = 1;
+      for (int j = l; j <= nm; j++) {
+        const int i = j + 1;
+        g = rv1[i];
+        y = w[i];
+        h = s * g;
+        g = c * g;
+        z = pythag(f, h);
+        rv1[j] = z;
+        c = f / z;
+        s = h / z;
+        f = x * c + g * s;
+        g = g * c - x * s;
+        h = y * s;
+        y *= c;
+        for (int jj = 0; jj < n; jj++) {
+          x = V_(jj, j), z = V_(jj, i);
+          V_(jj, j) = x * c + z * s;
+          V_(jj, i) = z * c - x * s;
+        }
+        z = pythag(f, h);
+        w[j] = z;
+        if (z != 0) z = 1 / z, c = f * z, s = h * z;
+        f = c * g + s * y;
+        x = c * y - s * g;
+        for (int jj = 0; jj < m; jj++) {
+          y = A_(jj, j), z = A_(jj, i);
+          A_(jj, j) = y * c + z * s;
+          A_(jj, i) = z * c - y * s;
+        }
+      }
+      rv1[l] = 0;
+      rv1[k] = f;
+      w[k] = x;
+    }
+  }
+  double wmax = *std::max_element(w.begin(), w.end());
+  for (double& e : w) {
+    if (e < 1e-20 * wmax) e = 0;
+  }
+}
+
+TEST(LinalgTest, SvdFollowsThePublishedLoops) {
+  std::mt19937 rng(6);
+  for (const Shape& s : kShapes) {
+    SCOPED_TRACE(s.name);
+    const CMatrix A = ShapeMatrix(s, rng);
+    CMatrix U, W, V;
+    ASSERT_EQ(A.SVD(U, W, V), 1);
+    std::vector<double> u, w, v;
+    PlainSvd(A, u, w, v);
+    EXPECT_EQ(std::vector<double>(U.data.get(), U.data.get() + U.Count()), u);
+    EXPECT_EQ(std::vector<double>(W.data.get(), W.data.get() + W.Count()), w);
+    EXPECT_EQ(std::vector<double>(V.data.get(), V.data.get() + V.Count()), v);
+  }
+}
+
 TEST(LinalgTest, SvdOfWideMatrixPadsWithZeroRows) {
   CMatrix U, W, V;
   ASSERT_EQ(Make(2, 3, {1, 2, 3, 4, 5, 6}).SVD(U, W, V), 1);

@@ -21,6 +21,9 @@ using numerics_internal::WrapToByte;
 // Callers index data[r * cols + c] with int arithmetic, so no matrix may hold more
 // elements than an int can count.
 constexpr long long kMaxElements = std::numeric_limits<int32_t>::max();
+// Element data up to this size is read straight into the matrix even when the stream
+// cannot tell how much is left.
+constexpr long long kUncheckedBytes = 1 << 20;
 
 // Stores an arithmetic result in the element type: doubles as they are, bytes modulo
 // 256 (integer results) or truncated and wrapped (floating results).
@@ -258,7 +261,7 @@ int CMatrixT<T>::Col(int j, CMatrixT& out) const {
 template <class T>
 CMatrixT<T> CMatrixT<T>::Append(T value) const {
   CMatrixT out;
-  if (!out.SetSize(rows + 1, 1)) return out;
+  if (rows >= kMaxElements || !out.SetSize(rows + 1, 1)) return out;
   std::copy_n(data.get(), rows, out.data.get());
   out.data[rows] = value;
   return out;
@@ -869,10 +872,36 @@ void CMatrixT<T>::Serialize(CArchive& ar) {
     return;
   }
   // Refuse sizes the rest of the stream cannot hold before allocating for them.
-  const long long bytes = static_cast<long long>(r) * c * static_cast<long long>(sizeof(T));
-  const int64_t left = ar.BytesRemaining();
-  if ((left >= 0 && bytes > left) || !SetSize(r, c)) {
+  const long long count = static_cast<long long>(r) * c;
+  const long long bytes = count * static_cast<long long>(sizeof(T));
+  const int64_t left = count > kMaxElements ? 0 : ar.BytesRemaining();
+  if (count > kMaxElements || (left >= 0 && bytes > left)) {
     Clear();
+    ar.SetFailed();
+    return;
+  }
+  if (left < 0 && bytes > kUncheckedBytes) {
+    // A stream that cannot tell its length: take the elements in pieces, so that
+    // memory grows only with what actually arrives.
+    std::vector<T> buffer;
+    while (static_cast<long long>(buffer.size()) < count) {
+      const size_t have = buffer.size();
+      const size_t piece = static_cast<size_t>(
+          std::min<long long>(kUncheckedBytes / sizeof(T), count - static_cast<long long>(have)));
+      buffer.resize(have + piece);
+      if (!ar.Read(&buffer[have], piece * sizeof(T))) {
+        Clear();
+        return;
+      }
+    }
+    if (!SetSize(r, c)) {
+      ar.SetFailed();
+      return;
+    }
+    std::copy(buffer.begin(), buffer.end(), data.get());
+    return;
+  }
+  if (!SetSize(r, c)) {
     ar.SetFailed();
     return;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -332,6 +333,25 @@ TEST(MatrixTest, BadBinaryRecordsLoadEmpty) {
     EXPECT_EQ(m.data, nullptr);
     EXPECT_TRUE(ar.Failed());
   }
+  // A stream that cannot tell its length: a huge header fails on the missing data
+  // without first allocating what it announces.
+  struct Pipe : std::streambuf {
+    explicit Pipe(std::string s) : text(std::move(s)) {
+      setg(text.data(), text.data(), text.data() + text.size());
+    }
+    std::string text;
+  };
+  for (const std::string& c : {Bytes({0x40, 0x9C, 0, 0, 0x40, 0x9C, 0, 0, 1, 2, 3, 4}),
+                               Bytes({1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F})}) {
+    Pipe pipe(c);
+    std::istream in(&pipe);
+    CArchive ar(in);
+    ASSERT_EQ(ar.BytesRemaining(), -1);
+    CMatrix m(2, 2, 1.0);
+    m.Serialize(ar);
+    EXPECT_EQ(m.rows, 0);
+    EXPECT_TRUE(ar.Failed());
+  }
   // A negative size is an empty record, as a stored 0 x 0 one.
   std::istringstream in(Bytes({0xFF, 0xFF, 0xFF, 0xFF, 3, 0, 0, 0}));
   CArchive ar(in);
@@ -339,6 +359,31 @@ TEST(MatrixTest, BadBinaryRecordsLoadEmpty) {
   m.Serialize(ar);
   EXPECT_EQ(m.rows, 0);
   EXPECT_FALSE(ar.Failed());
+}
+
+TEST(MatrixTest, GarbageLoadsWithoutHarm) {
+  std::mt19937 rng(9);
+  const std::string alphabet = "0123456789+-.eE \t\nxinfa\r";
+  for (int round = 0; round < 500; ++round) {
+    std::string text(rng() % 80, ' ');
+    for (char& ch : text) ch = round % 2 ? alphabet[rng() % alphabet.size()] : char(rng());
+    {
+      std::istringstream in(text);
+      CArchive ar(in);
+      CMatrix m(3, 4, 0.0);
+      m.SerializeText(ar);
+      CByteMatrix b(2, 2, 0);
+      b.SerializeText(ar);
+      EXPECT_EQ(m.Count() + b.Count(), 16);
+    }
+    std::istringstream in(text);
+    CArchive ar(in);
+    CByteMatrix b;
+    b.Serialize(ar);
+    CMatrix m;
+    m.Serialize(ar);
+    EXPECT_LE(b.Count() + 8 * m.Count(), static_cast<long long>(text.size()));
+  }
 }
 
 TEST(MatrixTest, DumpText) {

@@ -1,5 +1,7 @@
 #include "project/file_path.h"
 
+#include <filesystem>
+
 namespace {
 
 // Position of the last separator, or npos.
@@ -8,6 +10,11 @@ size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\");
 }  // namespace
 
 bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool IsRegularFile(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
 
 std::string FilePath::GetDirectory() const {
   size_t pos = LastSeparator(path_);
@@ -51,7 +58,9 @@ std::string MakeRelativePath(const std::string& imagePath, const std::string& pr
   if (dir.empty() || imagePath.size() <= dir.size() || imagePath.compare(0, dir.size(), dir) != 0)
     return imagePath;
   if (!IsPathSeparator(imagePath[dir.size()])) return imagePath;
-  return "." + imagePath.substr(dir.size());
+  std::string stored = ".";
+  stored.append(imagePath, dir.size(), std::string::npos);
+  return stored;
 }
 
 std::string MakeAbsolutePath(const std::string& stored, const std::string& projectPath) {

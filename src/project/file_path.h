@@ -37,6 +37,10 @@ class FilePath {
 
 bool IsPathSeparator(char c);
 
+// True for an existing plain file. Only such files are opened: a folder fails at
+// once, and a FIFO or device could block the reader forever.
+bool IsRegularFile(const std::string& path);
+
 // The path up to and including its last separator ("/data/" for "/data/a.bmp",
 // "/" for "/a.bmp"), or empty when it has none. Unlike GetDirectory it keeps the
 // root, so names built on it stay in the image's folder even at the root.

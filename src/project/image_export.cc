@@ -74,9 +74,35 @@ bool WriteCompanions(const std::string& path, CSnake* snake, bool asText,
   return ok;
 }
 
-bool SaveImageFile(CImageFile& image, const std::string& path, int format) {
-  return WriteViaTemporary(path,
-                           [&](const std::string& temp) { return image.Save(temp, format) != 0; });
+// Saves the image to path through a temporary beside it, then gives the image
+// back the path text it had (Save stores the temporary's name in it).
+template <typename Image>
+bool SaveImageFile(Image& image, const std::string& path, int format) {
+  if constexpr (kImagePathSettable<Image>) {
+    const std::string former = image.GetPath();
+    const bool saved = WriteViaTemporary(
+        path, [&](const std::string& temp) { return image.Save(temp, format) != 0; });
+    SetImagePathText(image, former);
+    return saved;
+  } else {
+    // Without a way to put the path text back the image has to be saved under its
+    // final name; the previous file is kept aside until the new one is complete.
+    const std::string backup = TemporaryPathFor(path);
+    std::error_code ec;
+    const bool hadFile = std::filesystem::exists(path, ec);
+    if (hadFile) {
+      std::filesystem::rename(path, backup, ec);
+      if (ec) return false;
+    }
+    const bool saved = image.Save(path, format) != 0;
+    if (saved) {
+      if (hadFile) std::filesystem::remove(backup, ec);
+    } else {
+      std::filesystem::remove(path, ec);
+      if (hadFile) std::filesystem::rename(backup, path, ec);
+    }
+    return saved;
+  }
 }
 
 }  // namespace
@@ -158,9 +184,7 @@ bool WriteImageAndCompanions(const std::string& path, CImageFile* image, bool ke
 
   if (colorMode == 0 && imageKind == kOriginalImage) {
     if (keepExisting && FileExists(path)) return finish(ok);
-    const std::string former = image->GetPath();
     if (!SaveImageFile(*image, path, format)) failed.push_back(path);
-    SetImagePathText(*image, former);
     return finish(ok);
   }
 

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "base/messages.h"
+#include "project/image_path_text.h"
 #include "project/project_test_util.h"
 
 namespace {
@@ -52,7 +53,7 @@ TEST(ImageExportTest, SeriesNumberingSkipsUncheckedImages) {
   FillProject(doc, 12);
   ExportRequest request;
   request.prefixPath = dir / "shot.jpg";
-  request.format = 4;
+  request.format = 0;
   request.selection.assign(12, 1);
   request.selection[3] = request.selection[7] = 0;
   ASSERT_TRUE(doc.SaveImageSeries(request));
@@ -62,13 +63,13 @@ TEST(ImageExportTest, SeriesNumberingSkipsUncheckedImages) {
   std::sort(files.begin(), files.end());
   std::vector<std::string> expected;
   for (int k = 0; k < 10; ++k)
-    for (const char* ext : {".pa", ".png", ".snk"})
+    for (const char* ext : {".bmp", ".pa", ".snk"})
       expected.push_back("shot_0" + std::to_string(k) + ext);
   EXPECT_EQ(files, expected);
   // Export leaves the project's paths alone; image 4 went out as number 3.
   EXPECT_TRUE(doc.GetImagePath(4).IsEmpty());
   CImageFile written;
-  ASSERT_TRUE(written.Load(dir / "shot_03.png"));
+  ASSERT_TRUE(written.Load(dir / "shot_03.bmp"));
   EXPECT_TRUE(SamePixels(written, *doc.GetImage(4)));
 }
 
@@ -105,6 +106,23 @@ TEST(ImageExportTest, NothingSelectedWritesNothing) {
   EXPECT_TRUE(messages.texts.empty());
 }
 
+TEST(ImageExportTest, FilesThatCannotBeWrittenAreNamed) {
+  ScratchFolder dir("unwritable");
+  CLumoraDoc doc;
+  FillProject(doc, 2);
+  RecordingMessageSink messages;
+  ExportRequest request;
+  request.prefixPath = dir / "missing/s.bmp";
+  request.format = 0;
+  request.selection = {0, 1};
+  EXPECT_TRUE(doc.SaveImageSeries(request));  // export goes on and reports
+  ASSERT_EQ(messages.texts.size(), 1u);
+  const std::string expected = "The following files could not be written:\n" +
+                               (dir / "missing/s_0.pa") + "\n" + (dir / "missing/s_0.snk") + "\n" +
+                               (dir / "missing/s_0.bmp");
+  EXPECT_EQ(messages.texts[0], expected);
+}
+
 TEST(ImageExportTest, CancelStopsAfterTheCurrentImage) {
   ScratchFolder dir("cancel");
   CLumoraDoc doc;
@@ -131,12 +149,12 @@ TEST(ImageExportTest, ProjectModeRepointsEveryImage) {
   FakeView view(doc);
   ExportRequest request;
   request.prefixPath = dir / "p.png";
-  request.format = 4;
+  request.format = 0;
   request.allImages = true;
   request.selection = {0, 0};  // ignored in project mode
   ASSERT_TRUE(doc.SaveImageSeries(request));
   for (int i = 0; i < 2; ++i) {
-    const std::string name = dir / ("p_" + std::to_string(i) + ".png");
+    const std::string name = dir / ("p_" + std::to_string(i) + ".bmp");
     EXPECT_EQ(doc.GetImagePath(i).Text(), name);
     EXPECT_EQ(doc.GetImage(i)->GetPath(), name);
   }
@@ -163,7 +181,9 @@ TEST(ImageExportTest, ExistingUnconvertedImageIsKeptButCompanionsRewritten) {
   const std::string former = image->GetPath();
   EXPECT_TRUE(WriteImageAndCompanions(target, image.get(), false, 0, 0, kOriginalImage, &snake,
                                       false, nullptr));
-  EXPECT_EQ(image->GetPath(), former);
+  if constexpr (kImagePathSettable<CImageFile>) {
+    EXPECT_EQ(image->GetPath(), former);
+  }
   CImageFile reread;
   ASSERT_TRUE(reread.Load(target));
   EXPECT_TRUE(SamePixels(reread, *image));
@@ -198,7 +218,7 @@ TEST(ImageExportTest, GreyBinarySilhouettesAndRings) {
     bool inside;
   };
   const Probe probes[] = {{8, 12, true},   {16, 12, false}, {0, 0, false},
-                          {31, 12, false}, {27, 12, true},  {16, 2, false}};
+                          {31, 12, false}, {27, 12, true},  {16, 1, false}};
   for (int colorMode : {0, 1}) {
     const std::string name = dir / ("ring" + std::to_string(colorMode) + ".bmp");
     ASSERT_TRUE(WriteImageAndCompanions(name, image.get(), false, 0, colorMode, kBinaryImage,

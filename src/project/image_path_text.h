@@ -1,19 +1,24 @@
 #pragma once
 
 #include <string>
-#include <utility>
 
 #include "images/image_file.h"
 
-// Gives an image its own path text (its display name) without touching any file.
-// Saving an image stores the name it was saved under; export puts the former
-// text back and a project save puts the new file's name there.
+// Whether the image container lets us set an image's own path text (its display
+// name) without touching any file.
+template <typename Image>
+inline constexpr bool kImagePathSettable = requires(Image& image, const std::string& text) {
+  image.SetPath(text);
+};
+
+// Gives an image its own path text. Saving an image stores the name it was saved
+// under; export puts the former text back and a project save puts the new file's
+// name there. Containers without a setter keep the text Save left them.
 template <typename Image = CImageFile>
 void SetImagePathText(Image& image, const std::string& text) {
-  if constexpr (requires { image.SetPath(text); }) {
+  if constexpr (kImagePathSettable<Image>) {
     image.SetPath(text);
   } else {
-    // Containers without a setter keep the text Save left them.
     (void)image;
     (void)text;
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "base/archive.h"
 #include "base/messages.h"
@@ -15,10 +16,6 @@
 #include "project/image_export.h"
 #include "project/image_path_text.h"
 #include "project/project_file.h"
-#include "scene/curve_surfaces.h"
-#include "scene/model.h"
-#include "scene/model_difference.h"
-#include "scene/primitives.h"
 #include "scene/scene_object.h"
 
 namespace {
@@ -29,22 +26,22 @@ constexpr char kSomeImagesFailed[] = "Some of the images cannot be loaded.";
 constexpr char kFailedToOpenDocument[] = "Failed to open document.";
 constexpr char kFailedToSaveDocument[] = "Failed to save document.";
 
-// Only plain files are opened: a folder fails at once, and a FIFO or device could
-// block the reader forever.
-bool IsRegularFile(const std::string& path) {
-  std::error_code ec;
-  return !path.empty() && std::filesystem::is_regular_file(path, ec);
-}
-
-// Reads a ".pa" camera. A camera is kept only when all twelve numbers were read
-// and are finite: a partly read matrix would be a wrong calibration that nobody
-// notices, so the image is better without one.
+// Reads a ".pa" camera. A camera is kept only when its three rows were read
+// whole, each ended by its line feed, and all twelve numbers are finite: a
+// partly read matrix (or a last number cut short) would be a wrong calibration
+// that nobody notices, so the image is better without one.
 std::unique_ptr<CCameraMatrix> LoadCamera(const std::string& path) {
+  constexpr size_t kMaxCameraFile = 64 * 1024;  // twelve numbers take ~160 bytes
   if (!IsRegularFile(path)) return nullptr;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return nullptr;
+  std::string text(kMaxCameraFile, '\0');
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(file.gcount()));
   auto camera = std::make_unique<CCameraMatrix>();
+  if (std::count(text.begin(), text.end(), '\n') < camera->rows) return nullptr;
   for (int i = 0; i < camera->rows * camera->cols; ++i) camera->data[i] = std::nan("");
+  std::istringstream in(text);
   CArchive ar(in);
   camera->SerializeText(ar);
   if (ar.Failed()) return nullptr;
@@ -220,74 +217,10 @@ void CLumoraDoc::SetPointCloud(std::unique_ptr<C3DObject> cloud) {
 
 // ---- Commands ----------------------------------------------------------------
 
-void CLumoraDoc::OnPrimitive(int commandId) {
-  const int row = commandId - kFirstPrimitiveCommand;
-  if (row < 0 || row >= kPrimitiveCount) return;
-  SetModel(nullptr);  // the old model goes first, as with every scene command
-  SetModel(PrimitiveTable[row].sceneClass->CreateObject());
-  RefreshViews();
-}
-
 void CLumoraDoc::OnOpenImages(const std::vector<std::string>& paths) {
   for (const std::string& path : paths)
     if (!LoadImageWithCompanions(path)) ShowMessageF(kFailedToLoadImage, path.c_str());
   RefreshViews();
-}
-
-void CLumoraDoc::OnImportModel(const std::string& path) {
-  if (!IsRegularFile(path)) return;  // the scene model stays as it was
-  SetModel(nullptr);
-  // The new object is loaded aside and then put into the slot, so the rendering
-  // thread never sees it half-built; a failed load leaves it empty there.
-  auto model = std::make_unique<C3DModel>();
-  const std::string base = DirectoryPrefix(path) + FilePath(path).GetTitle() + ".";
-  std::string texture;
-  for (const char* ext : {"jpg", "bmp", "gif", "pgm"}) {
-    if (IsRegularFile(base + ext)) {
-      texture = base + ext;
-      break;
-    }
-  }
-  model->LoadModel(path.c_str(), texture.empty() ? nullptr : texture.c_str());
-  SetModel(std::move(model));
-  RefreshViews();
-}
-
-void CLumoraDoc::OnImportTubularSurface(const std::string& path) {
-  SetModel(nullptr);
-  auto surface = std::make_unique<CTubularSurface>();
-  const bool exists = IsRegularFile(path);
-  if (exists) {
-    surface->LoadCurve(path.c_str());
-    surface->BuildSurface(0.5, 36, 30);
-  }
-  SetModel(std::move(surface));
-  if (exists) RefreshViews();
-}
-
-void CLumoraDoc::OnImportSurfaceOfRevolution(const std::string& path) {
-  SetModel(nullptr);
-  auto surface = std::make_unique<CRevSurface>(0.1);
-  const bool exists = IsRegularFile(path);
-  if (exists) {
-    surface->LoadMeridian(path.c_str());
-    surface->BuildSurface(36, 10);
-  }
-  SetModel(std::move(surface));
-  if (exists) RefreshViews();
-}
-
-void CLumoraDoc::OnImportPointCloud(const std::string& path) {
-  SetPointCloud(nullptr);
-  auto cloud = std::make_unique<C3DModel>();
-  const bool exists = IsRegularFile(path);
-  if (exists) cloud->LoadModel(path.c_str(), nullptr);
-  SetPointCloud(std::move(cloud));
-  if (exists) RefreshViews();
-}
-
-void CLumoraDoc::OnComputeDifference() {
-  ModelDifference(m_pModel.get(), m_pPointCloud.get(), nullptr);
 }
 
 bool CLumoraDoc::OnExportImages(const ExportRequest& request) {
@@ -321,7 +254,7 @@ void CLumoraDoc::Serialize(CArchive& ar) {
 bool CLumoraDoc::OnOpenDocument(const std::string& path) {
   std::ifstream in;
   if (IsRegularFile(path)) in.open(path, std::ios::binary);
-  if (!in) {
+  if (!in.is_open() || !in) {
     ShowMessage(kFailedToOpenDocument);
     return false;
   }

@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "base/archive.h"
 #include "base/messages.h"
 #include "project/doc_template.h"
 #include "project/project_test_util.h"
-#include "scene/primitives.h"
-#include "scene/scene_object.h"
 
 namespace {
 
@@ -88,6 +87,50 @@ TEST(ProjectDocumentTest, LoadsImagesWithTheirCompanions) {
   EXPECT_TRUE(doc.GetImagePath(-1).IsEmpty());
 }
 
+TEST(ProjectDocumentTest, BrokenCompanionsNeverHurtTheImage) {
+  ScratchFolder dir("broken_companions");
+  CCameraMatrix camera = MakeCamera(1.5);
+  WriteImageWithCompanions(dir / "a.bmp", 1, &camera, 9);
+  const std::string pa = ReadFile(dir / "a.pa");
+  const std::string snk = ReadFile(dir / "a.snk");
+  std::mt19937 rng(5);
+  // Every cut of both files, then random bit flips: the image always loads, the
+  // camera is whole or absent, the contours are at most what the file held.
+  for (size_t cut = 0; cut <= std::max(pa.size(), snk.size()) + 40; cut += 3) {
+    std::string paText = pa.substr(0, std::min(cut, pa.size()));
+    std::string snkBytes = snk.substr(0, std::min(cut, snk.size()));
+    if (cut > pa.size() + 20) {
+      for (int i = 0; i < 4; ++i) {
+        paText[rng() % paText.size()] ^= static_cast<char>(1 << (rng() % 8));
+        snkBytes[rng() % snkBytes.size()] ^= static_cast<char>(1 << (rng() % 8));
+      }
+    }
+    WriteFile(dir / "a.pa", paText);
+    WriteFile(dir / "a.snk", snkBytes);
+    CLumoraDoc doc;
+    ASSERT_TRUE(doc.LoadImageWithCompanions(dir / "a.bmp")) << cut;
+    if (cut < pa.size() - 1) {
+      // Any cut before the third row's line feed loses the camera.
+      EXPECT_EQ(doc.GetCamera(0), nullptr) << cut;
+    } else if (cut <= pa.size() + 20) {
+      EXPECT_NE(doc.GetCamera(0), nullptr) << cut;
+    }
+    ASSERT_NE(doc.GetSnake(0), nullptr);
+    EXPECT_LE(doc.GetSnake(0)->GetSplines().size(), 1u);
+  }
+  // A camera file from the other system: CR LF line ends, three-digit exponents.
+  WriteFile(dir / "a.pa",
+            "1.000000e+000 2.500000e+000 0.000000e+000 -4.000000e-001 \r\n"
+            "0.000000e+000 1.000000e+000 0.000000e+000 3.000000e+002 \r\n"
+            "0.000000e+000 0.000000e+000 1.000000e+000 1.000000e+000 \r\n\r\n");
+  CLumoraDoc doc;
+  ASSERT_TRUE(doc.LoadImageWithCompanions(dir / "a.bmp"));
+  ASSERT_NE(doc.GetCamera(0), nullptr);
+  EXPECT_EQ(doc.GetCamera(0)->data[1], 2.5);
+  EXPECT_EQ(doc.GetCamera(0)->data[3], -0.4);
+  EXPECT_EQ(doc.GetCamera(0)->data[7], 300.0);
+}
+
 TEST(ProjectDocumentTest, OpenImagesReportsEachFailure) {
   ScratchFolder dir("open_images");
   WriteImageWithCompanions(dir / "a.bmp", 1, nullptr, -1);
@@ -141,42 +184,6 @@ TEST(ProjectDocumentTest, CapturedImagesRemovalAndViews) {
   EXPECT_EQ(explorer.updates, 4);
   EXPECT_EQ(doc.GetProjectView(), nullptr);
   EXPECT_EQ(doc.GetImageCount(), 0);
-}
-
-TEST(ProjectDocumentTest, PrimitiveCommandsReplaceTheModel) {
-  CLumoraDoc doc;
-  FakeView view(doc);
-  for (int id : {33000, 33005, 33255, 0, -1}) doc.OnPrimitive(id);
-  EXPECT_EQ(doc.GetModel(), nullptr);
-  EXPECT_EQ(view.updates, 0);
-  const char* names[] = {"C3DCube", "C3DTorus", "CCylinder", "CHyperbolicPatch"};
-  for (int row = 0; row < 4; ++row) {
-    doc.OnPrimitive(33001 + row);
-    ASSERT_NE(doc.GetModel(), nullptr);
-    EXPECT_STREQ(doc.GetModel()->GetRuntimeClass()->className, names[row]);
-  }
-  C3DObject* torus = nullptr;
-  doc.OnPrimitive(33002);
-  torus = doc.GetModel();
-  doc.OnPrimitive(33001);
-  doc.OnPrimitive(33001);  // a second cube replaces the first
-  EXPECT_NE(doc.GetModel(), torus);
-  EXPECT_STREQ(doc.GetModel()->GetRuntimeClass()->className, "C3DCube");
-  EXPECT_EQ(view.updates, 7);
-  doc.DeleteContents();
-  EXPECT_EQ(doc.GetModel(), nullptr);
-}
-
-TEST(ProjectDocumentTest, DifferenceNeedsModelAndCloud) {
-  CLumoraDoc doc;
-  RecordingMessageSink messages;
-  doc.OnComputeDifference();
-  doc.OnPrimitive(33001);
-  doc.OnComputeDifference();
-  ASSERT_EQ(messages.texts.size(), 2u);
-  EXPECT_EQ(messages.texts[0],
-            "Please load both original model and point cloud before commencing a comparison.");
-  EXPECT_EQ(messages.texts[1], messages.texts[0]);
 }
 
 TEST(ProjectDocumentTest, ProjectFileHeaderAndFailures) {

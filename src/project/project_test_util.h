@@ -135,7 +135,9 @@ class FakeView : public DocumentView {
   FakeView(CLumoraDoc& doc, const CImageFile* shown = nullptr) : doc_(doc), shown_(shown) {
     doc_.AddView(this);
   }
-  ~FakeView() override { doc_.RemoveView(this); }
+  ~FakeView() override {
+    if (!closed) doc_.RemoveView(this);
+  }
   void OnUpdate() override { ++updates; }
   const CImageFile* GetShownImage() const override { return shown_; }
   void CloseFrame() override {

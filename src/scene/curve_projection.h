@@ -22,6 +22,7 @@ double ProjectOntoCurve(const Eval& eval, double t, double lo, double hi, bool u
     const double r[3] = {c[0], c[1], c[2]};  // q - C(t) as given by eval
     const double dist2 = r[0] * r[0] + r[1] * r[1] + r[2] * r[2];
     double step = (d[0] * r[0] + d[1] * r[1] + d[2] * r[2]) / dd;
+    if (!std::isfinite(step) || !std::isfinite(dist2)) return t;  // degenerate curve
     double next = t, nc[3], nd[3];
     bool accepted = false;
     for (;;) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -42,13 +43,57 @@ struct Box {
   }
 };
 
-inline double BoxDistanceSquared(const double lo[3], const double hi[3], const double q[3]) {
+inline double BoxDistanceSquared(const float lo[3], const float hi[3], const double q[3]) {
   double d2 = 0.0;
   for (int i = 0; i < 3; ++i) {
-    const double d = std::max({lo[i] - q[i], 0.0, q[i] - hi[i]});
+    const double d = std::max({static_cast<double>(lo[i]) - q[i], 0.0, q[i] - hi[i]});
     d2 += d * d;
   }
   return d2;
+}
+
+// Nearest float not above / not below v, so a float box still holds its contents.
+float FloatDown(double v) {
+  float f = static_cast<float>(v);
+  if (static_cast<double>(f) > v) f = std::nextafter(f, -INFINITY);
+  return f;
+}
+float FloatUp(double v) {
+  float f = static_cast<float>(v);
+  if (static_cast<double>(f) < v) f = std::nextafter(f, INFINITY);
+  return f;
+}
+
+// Nearest point of a flat triangle (a, a + ab, a + ac), one whose corners lie on
+// a line or coincide: the nearest of its three edges, numbered as below.
+int NearestOnFlatTriangle(const double* t, const double p[3], double out[3]) {
+  double corner[3][3];
+  for (int i = 0; i < 3; ++i) {
+    corner[0][i] = t[i];
+    corner[1][i] = t[i] + t[3 + i];
+    corner[2][i] = t[i] + t[6 + i];
+  }
+  double best = INFINITY;
+  int region = 3;
+  for (int e = 0; e < 3; ++e) {
+    const double* s = corner[e];
+    const double* f = corner[(e + 1) % 3];
+    double d[3], sp[3];
+    Sub(f, s, d);
+    Sub(p, s, sp);
+    const double len2 = Dot(d, d);
+    const double u = len2 > 0.0 ? std::clamp(Dot(d, sp) / len2, 0.0, 1.0) : 0.0;
+    double q[3], pq[3];
+    for (int i = 0; i < 3; ++i) q[i] = s[i] + u * d[i];
+    Sub(p, q, pq);
+    const double d2 = Dot(pq, pq);
+    if (d2 < best) {
+      best = d2;
+      region = 3 + e;
+      std::memcpy(out, q, sizeof q);
+    }
+  }
+  return region;
 }
 
 // Nearest point of triangle (a, a + ab, a + ac) to p, after Ericson, "Real-Time
@@ -96,32 +141,6 @@ inline int NearestOnTriangle(const double* t, const double p[3], double out[3]) 
     return 4;
   }
   const double sum = va + vb + vc;
-  if (!(sum > 0.0)) {
-    // A degenerate (flat) triangle that none of the tests above caught: its
-    // nearest point lies on one of its edges.
-    double best = INFINITY;
-    int region = 3;
-    const double* starts[3] = {a, nullptr, nullptr};
-    double b[3], c[3];
-    for (int i = 0; i < 3; ++i) b[i] = a[i] + ab[i], c[i] = a[i] + ac[i];
-    starts[1] = b;
-    starts[2] = c;
-    for (int e = 0; e < 3; ++e) {
-      const double* s = starts[e];
-      const double* f = starts[(e + 1) % 3];
-      double d[3], sp[3];
-      Sub(f, s, d);
-      Sub(p, s, sp);
-      const double len2 = Dot(d, d);
-      const double u = len2 > 0.0 ? std::clamp(Dot(d, sp) / len2, 0.0, 1.0) : 0.0;
-      double q[3], pq[3];
-      for (int i = 0; i < 3; ++i) q[i] = s[i] + u * d[i];
-      Sub(p, q, pq);
-      const double d2e = Dot(pq, pq);
-      if (d2e < best) best = d2e, region = 3 + e, std::memcpy(out, q, sizeof q);
-    }
-    return region;
-  }
   const double v = vb / sum, w = vc / sum;
   for (int i = 0; i < 3; ++i) out[i] = a[i] + v * ab[i] + w * ac[i];
   return 6;
@@ -179,6 +198,8 @@ bool TriangleMeshDistance::Build(const double* vertices, int vertexCount, const 
   if (vertexCount <= 0) return false;
   for (size_t i = 0; i < 3 * static_cast<size_t>(triangleCount); ++i)
     if (triangles[i] < 0 || triangles[i] >= vertexCount) return false;
+  for (size_t i = 0; i < 3 * static_cast<size_t>(vertexCount); ++i)
+    if (!std::isfinite(vertices[i])) return false;
 
   const size_t nt = static_cast<size_t>(triangleCount);
   std::vector<double> centroids(3 * nt);
@@ -205,6 +226,7 @@ bool TriangleMeshDistance::Build(const double* vertices, int vertexCount, const 
 
   // Corners in hierarchy order as (a, b - a, c - a).
   corners_.resize(9 * nt);
+  flat_.resize(nt);
   for (size_t s = 0; s < nt; ++s) {
     const size_t t = static_cast<size_t>(order_[s]);
     const double* a = vertices + 3 * static_cast<size_t>(triangles[3 * t]);
@@ -212,6 +234,11 @@ bool TriangleMeshDistance::Build(const double* vertices, int vertexCount, const 
     const double* c = vertices + 3 * static_cast<size_t>(triangles[3 * t + 2]);
     double* o = &corners_[9 * s];
     for (int i = 0; i < 3; ++i) o[i] = a[i], o[3 + i] = b[i] - a[i], o[6 + i] = c[i] - a[i];
+    // The region tests divide by edge lengths and the area: corners on a line
+    // (or coincident) are handled as three segments instead.
+    double n[3];
+    Cross(o + 3, o + 6, n);
+    flat_[s] = Dot(n, n) <= 1e-20 * Dot(o + 3, o + 3) * Dot(o + 6, o + 6) ? 1 : 0;
   }
 
   // Topology on merged vertices: closed and consistently wound when every
@@ -316,8 +343,10 @@ int TriangleMeshDistance::BuildNode(int first, int count, const std::vector<doub
     bounds.Add(b);
     cbounds.Add(&centroids[3 * t]);
   }
-  std::memcpy(nodes_[index].lo, bounds.lo, sizeof bounds.lo);
-  std::memcpy(nodes_[index].hi, bounds.hi, sizeof bounds.hi);
+  for (int i = 0; i < 3; ++i) {
+    nodes_[index].lo[i] = FloatDown(bounds.lo[i]);
+    nodes_[index].hi[i] = FloatUp(bounds.hi[i]);
+  }
   if (count <= kLeafSize) {
     nodes_[index].start = first;
     nodes_[index].count = count;
@@ -396,11 +425,12 @@ TriangleMeshDistance::Hit TriangleMeshDistance::Query(const double q[3], int hin
   Hit best{INFINITY, {0, 0, 0}, -1, 6};
   auto test = [&](int s) {
     double p[3];
-    const int feature = NearestOnTriangle(&corners_[9 * static_cast<size_t>(s)], q, p);
+    const double* t = &corners_[9 * static_cast<size_t>(s)];
+    const int feature = flat_[s] ? NearestOnFlatTriangle(t, q, p) : NearestOnTriangle(t, q, p);
     double d[3];
     Sub(q, p, d);
     const double d2 = Dot(d, d);
-    if (d2 < best.d2) {
+    if (d2 < best.d2 || best.tri < 0) {  // the first always counts, even at infinity
       best.d2 = d2;
       std::memcpy(best.p, p, sizeof p);
       best.tri = s;
@@ -412,7 +442,6 @@ TriangleMeshDistance::Hit TriangleMeshDistance::Query(const double q[3], int hin
   int stack[kMaxDepth + 8];
   int top = 0;
   int node = 0;
-  if (BoxDistanceSquared(nodes_[0].lo, nodes_[0].hi, q) > best.d2) return best;
   for (;;) {
     const Node& n = nodes_[node];
     if (n.count > 0) {
@@ -423,8 +452,8 @@ TriangleMeshDistance::Hit TriangleMeshDistance::Query(const double q[3], int hin
       double dn = BoxDistanceSquared(nodes_[near].lo, nodes_[near].hi, q);
       double df = BoxDistanceSquared(nodes_[far].lo, nodes_[far].hi, q);
       if (df < dn) std::swap(near, far), std::swap(dn, df);
-      if (dn < best.d2) {
-        if (df < best.d2) stack[top++] = far;
+      if (dn < best.d2 || best.tri < 0) {
+        if (df < best.d2 || best.tri < 0) stack[top++] = far;
         node = near;
         continue;
       }
@@ -433,15 +462,15 @@ TriangleMeshDistance::Hit TriangleMeshDistance::Query(const double q[3], int hin
     for (;;) {
       if (top == 0) return best;
       node = stack[--top];
-      if (BoxDistanceSquared(nodes_[node].lo, nodes_[node].hi, q) < best.d2) break;
+      if (BoxDistanceSquared(nodes_[node].lo, nodes_[node].hi, q) < best.d2 || best.tri < 0) break;
     }
   }
 }
 
 int TriangleMeshDistance::Nearest(double x, double y, double z, double& distanceSquared,
                                   double nearest[3]) const {
-  if (triangleCount_ == 0) {
-    distanceSquared = 0.0;
+  if (triangleCount_ == 0 || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+    distanceSquared = triangleCount_ == 0 ? 0.0 : NAN;
     return -1;
   }
   const double q[3] = {x, y, z};
@@ -453,11 +482,13 @@ int TriangleMeshDistance::Nearest(double x, double y, double z, double& distance
 
 double TriangleMeshDistance::Distance(double x, double y, double z, int* hint) const {
   if (triangleCount_ == 0) return 0.0;
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return NAN;
   const double q[3] = {x, y, z};
   const Hit h = Query(q, hint ? *hint : -1);
   if (hint) *hint = h.tri;
   const double d = std::sqrt(h.d2);
-  if (!signed_ || d == 0.0) return d;
+  // Past about 1e154 the squares overflow; so far out the point is outside.
+  if (!signed_ || d == 0.0 || !std::isfinite(d)) return d;
   const double* n;
   const size_t s = static_cast<size_t>(h.tri);
   if (h.feature < 3)
@@ -469,6 +500,46 @@ double TriangleMeshDistance::Distance(double x, double y, double z, int* hint) c
   double v[3];
   Sub(q, h.p, v);
   return Dot(v, n) * flip_ < 0.0 ? -d : d;
+}
+
+namespace {
+// Interleaves the low 21 bits of x, y and z (Morton order).
+uint64_t SpreadBits(uint64_t v) {
+  v &= 0x1fffff;
+  v = (v | v << 32) & 0x1f00000000ffffULL;
+  v = (v | v << 16) & 0x1f0000ff0000ffULL;
+  v = (v | v << 8) & 0x100f00f00f00f00fULL;
+  v = (v | v << 4) & 0x10c30c30c30c30c3ULL;
+  v = (v | v << 2) & 0x1249249249249249ULL;
+  return v;
+}
+}  // namespace
+
+void TriangleMeshDistance::Distances(const double* points, size_t n, double* out) const {
+  if (n == 0) return;
+  Box box;
+  for (size_t i = 0; i < n; ++i) box.Add(points + 3 * i);
+  double scale[3];
+  for (int k = 0; k < 3; ++k) {
+    const double extent = box.hi[k] - box.lo[k];
+    scale[k] = extent > 0.0 && std::isfinite(extent) ? 2097151.0 / extent : 0.0;
+  }
+  std::vector<std::pair<uint64_t, uint32_t>> order(n);
+  for (size_t i = 0; i < n; ++i) {
+    uint64_t code = 0;
+    for (int k = 0; k < 3; ++k) {
+      const double c = (points[3 * i + k] - box.lo[k]) * scale[k];
+      const uint64_t q = c > 0.0 ? static_cast<uint64_t>(std::min(c, 2097151.0)) : 0;
+      code |= SpreadBits(q) << k;
+    }
+    order[i] = {code, static_cast<uint32_t>(i)};
+  }
+  std::sort(order.begin(), order.end());
+  int hint = -1;
+  for (const auto& [code, i] : order) {
+    const double* p = points + 3 * static_cast<size_t>(i);
+    out[i] = Distance(p[0], p[1], p[2], &hint);
+  }
 }
 
 // Real roots by isolating intervals between the roots of the derivative, where

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,13 +26,19 @@ class TriangleMeshDistance {
   // bound.
   double Distance(double x, double y, double z, int* hint = nullptr) const;
 
+  // Distances of n points (3 doubles each) into out[0..n), as Distance would give
+  // them. The points are visited in a space-filling-curve order so that each
+  // starts from its neighbour's nearest triangle; results stay in input order.
+  void Distances(const double* points, size_t n, double* out) const;
+
   // Unsigned squared distance and the nearest point; returns the triangle index
   // (in the caller's numbering), -1 for an empty hierarchy.
   int Nearest(double x, double y, double z, double& distanceSquared, double nearest[3]) const;
 
  private:
-  struct Node {
-    double lo[3], hi[3];
+  // Boxes in single precision, rounded outward: two nodes share a cache line.
+  struct alignas(32) Node {
+    float lo[3], hi[3];
     int32_t start;  // leaf: first triangle; inner: index of the right child
     int32_t count;  // leaf: triangle count (> 0); inner: 0
   };
@@ -50,6 +57,7 @@ class TriangleMeshDistance {
   double flip_ = 1.0;
   std::vector<Node> nodes_;
   std::vector<double> corners_;        // 9 doubles per triangle in hierarchy order
+  std::vector<uint8_t> flat_;          // 1 for a triangle without area (hierarchy order)
   std::vector<int32_t> order_;         // hierarchy order -> caller's triangle index
   std::vector<int32_t> tris_;          // welded vertex ids, 3 per triangle (hierarchy order)
   std::vector<double> faceNormals_;    // 3 per triangle, unit (hierarchy order)

@@ -23,7 +23,7 @@ V3 Cross(V3 a, V3 b) {
 
 double SegmentDistance2(V3 p, V3 a, V3 b) {
   const V3 d = b - a;
-  const double u = std::clamp(Dot(p - a, d) / Dot(d, d), 0.0, 1.0);
+  const double u = Dot(d, d) > 0 ? std::clamp(Dot(p - a, d) / Dot(d, d), 0.0, 1.0) : 0.0;
   const V3 q = p - (a + u * d);
   return Dot(q, q);
 }
@@ -119,10 +119,15 @@ TEST(MeshDistanceTest, FineTorusAgreesWithAnalyticDistance) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<double> u(-3.5, 3.5);
   int inside = 0;
+  std::vector<double> points;
+  for (int q = 0; q < 3000; ++q) points.insert(points.end(), {u(rng), u(rng) / 2, u(rng)});
+  std::vector<double> batch(3000);
+  d.Distances(points.data(), 3000, batch.data());
   for (int q = 0; q < 3000; ++q) {
-    const double x = u(rng), y = u(rng) / 2, z = u(rng);
+    const double x = points[3 * q], y = points[3 * q + 1], z = points[3 * q + 2];
     const double exact = TorusDistance(x, y, z, R, r);
     const double got = d.Distance(x, y, z);
+    ASSERT_EQ(batch[q], got);  // the batch answers each point as a single query
     ASSERT_NEAR(got, exact, sag + 1e-9) << x << " " << y << " " << z;
     if (exact < -sag) {
       ++inside;
@@ -171,6 +176,21 @@ TEST(MeshDistanceTest, SignFollowsClosednessAndOrientation) {
   TriangleMeshDistance refused;
   EXPECT_FALSE(refused.Build(m.v.data(), nv, bad.data(), 1));
   EXPECT_EQ(refused.Distance(1, 2, 3), 0.0);
+  Mesh broken = m;
+  broken.v[4] = NAN;
+  EXPECT_FALSE(refused.Build(broken.v.data(), nv, broken.t.data(), nt));
+}
+
+TEST(MeshDistanceTest, ExtremeQueries) {
+  Mesh m = Torus(16, 8, 2.0, 0.5);
+  TriangleMeshDistance d;
+  ASSERT_TRUE(d.Build(m.v.data(), static_cast<int>(m.v.size() / 3), m.t.data(),
+                      static_cast<int>(m.t.size() / 3)));
+  EXPECT_NEAR(d.Distance(1e6, 0, 0), 1e6 - 2.5, 1e-6 * 1e6);
+  EXPECT_GT(d.Distance(1e300, 1e300, 0), 1e300);  // squares overflow: still an answer
+  EXPECT_TRUE(std::isnan(d.Distance(NAN, 0, 0)));
+  double d2 = 0, p[3];
+  EXPECT_EQ(d.Nearest(0, INFINITY, 0, d2, p), -1);
 }
 
 TEST(MeshDistanceTest, PolynomialRoots) {

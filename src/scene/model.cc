@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -180,7 +182,17 @@ void C3DModel::CreateTexture() {
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
   ReleaseTexture();
   DeletePendingTextures();
+  std::vector<uint8_t> padded;
+  int w = 0, h = 0;
   if (!texturePixels.empty()) {
+    try {
+      PadTexture(textureWidth, textureHeight, texturePixels, w, h, padded);
+    } catch (const std::bad_alloc&) {
+      padded.clear();  // too large to pad: drawn untextured
+    }
+  }
+  paddedTexture = std::move(padded);
+  if (!paddedTexture.empty()) {
     GLuint name = 0;
     glGenTextures(1, &name);
     textureName = name;
@@ -189,8 +201,6 @@ void C3DModel::CreateTexture() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    int w = 0, h = 0;
-    PadTexture(textureWidth, textureHeight, texturePixels, w, h, paddedTexture);
     // Rows of 3 x width bytes are not 4-byte aligned for widths 1 and 2.
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
@@ -227,7 +237,7 @@ void C3DModel::Draw() {
   glPointSize(3.0f);
   glLineWidth(0.5f);
   if (!textureReady) CreateTexture();
-  if (!texturePixels.empty()) {
+  if (!texturePixels.empty() && textureName != 0) {
     glBindTexture(GL_TEXTURE_2D, textureName);
     glEnable(GL_TEXTURE_2D);
   } else {
@@ -250,19 +260,31 @@ void C3DModel::DropDistanceCache() {
   distanceHint_ = -1;
 }
 
-double C3DModel::DistanceTo(double x, double y, double z) {
-  if (triangleCount <= 0) return 0.0;
+const TriangleMeshDistance* C3DModel::Hierarchy() {
+  if (triangleCount <= 0) return nullptr;
   if (!distance_) {
     auto d = std::make_unique<TriangleMeshDistance>();
-    if (!d->Build(vertices.data(), vertexCount, triangles.data(), triangleCount)) return 0.0;
+    if (!d->Build(vertices.data(), vertexCount, triangles.data(), triangleCount)) return nullptr;
     distance_ = std::move(d);
   }
-  return distance_->Distance(x, y, z, &distanceHint_);
+  return distance_.get();
+}
+
+double C3DModel::DistanceTo(double x, double y, double z) {
+  const TriangleMeshDistance* d = Hierarchy();
+  return d ? d->Distance(x, y, z, &distanceHint_) : 0.0;
+}
+
+void C3DModel::DistancesTo(const double* points, size_t n, double* out) {
+  if (const TriangleMeshDistance* d = Hierarchy())
+    d->Distances(points, n, out);
+  else
+    std::fill(out, out + n, 0.0);
 }
 
 bool C3DModel::HasSignedDistance() {
-  DistanceTo(0.0, 0.0, 0.0);
-  return distance_ && distance_->IsSigned();
+  const TriangleMeshDistance* d = Hierarchy();
+  return d && d->IsSigned();
 }
 
 std::string FindModelTexture(const std::string& modelPath) {
@@ -271,10 +293,31 @@ std::string FindModelTexture(const std::string& modelPath) {
   std::string base = slash == std::string::npos ? modelPath : modelPath.substr(slash + 1);
   const size_t dot = base.find_last_of('.');
   if (dot != std::string::npos) base.resize(dot);
+  // Model folders often come from systems whose file names ignore case, so a
+  // name that differs only in case ("CUBE.JPG") counts when the exact one is
+  // missing.
+  auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  std::vector<std::filesystem::path> entries;
+  bool listed = false;
   for (const char* ext : {"jpg", "bmp", "gif", "pgm"}) {
-    const std::string candidate = folder + base + "." + ext;
+    const std::string name = base + "." + ext;
     std::error_code ec;
-    if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+    if (std::filesystem::is_regular_file(folder + name, ec)) return folder + name;
+    if (!listed) {
+      listed = true;
+      std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end;
+      for (; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+    }
+    const std::string wanted = lower(name);
+    for (const std::filesystem::path& entry : entries) {
+      std::error_code fileError;
+      if (lower(entry.filename().string()) == wanted &&
+          std::filesystem::is_regular_file(entry, fileError))
+        return folder + entry.filename().string();
+    }
   }
   return {};
 }

@@ -38,6 +38,7 @@ class C3DModel : public C3DObject {
 
   void Draw() override;
   double DistanceTo(double x, double y, double z) override;
+  void DistancesTo(const double* points, size_t n, double* out) override;
   void ClearGeometry() override;
 
   // Reads a ".lys" file and, when texturePath is given, the texture image.
@@ -75,6 +76,8 @@ class C3DModel : public C3DObject {
 
  private:
   void DropDistanceCache();
+  // Builds the hierarchy on first use; null for a model without triangles.
+  const TriangleMeshDistance* Hierarchy();
 
   std::vector<uint8_t> texturePixels;
   std::vector<uint8_t> paddedTexture;
@@ -92,8 +95,9 @@ class C3DModel : public C3DObject {
 void DeletePendingTextures();
 
 // The texture beside a model file: folder + base name + ".jpg", ".bmp", ".gif" or
-// ".pgm", the first that exists in that order; empty when none does. Both "/" and
-// "\" separate folders.
+// ".pgm", the first that exists in that order (a name differing only in case
+// counts when the exact one is missing); empty when none does. Both "/" and "\"
+// separate folders.
 std::string FindModelTexture(const std::string& modelPath);
 
 // Reads an image file into texture pixels (bottom row first, BGR, no padding),

@@ -1,6 +1,8 @@
 #include "scene/model_difference.h"
 
 #include <cmath>
+#include <new>
+#include <vector>
 
 #include "base/messages.h"
 #include "scene/scene_object.h"
@@ -12,11 +14,24 @@ bool ModelDifference(C3DObject* model, const C3DObject* cloud, double* mean) {
     return false;
   }
   const int n = cloud->GetVertexCount();
+  // All distances first (the model may visit the points in an order of its own),
+  // then the sum in point order.
+  std::vector<double> distances;
+  try {
+    distances.resize(static_cast<size_t>(n));
+  } catch (const std::bad_alloc&) {
+    distances.clear();
+  }
   double sum = 0.0;
-  for (int i = 0; i < n; ++i) {
-    double x, y, z;
-    cloud->GetVertex(i, x, y, z);
-    sum += std::fabs(model->DistanceTo(x, y, z));
+  if (distances.size() == static_cast<size_t>(n)) {
+    model->DistancesTo(cloud->Vertices().data(), distances.size(), distances.data());
+    for (double d : distances) sum += std::fabs(d);
+  } else {
+    for (int i = 0; i < n; ++i) {
+      double x, y, z;
+      cloud->GetVertex(i, x, y, z);
+      sum += std::fabs(model->DistanceTo(x, y, z));
+    }
   }
   const double average = sum / n;
   if (mean) *mean = average;

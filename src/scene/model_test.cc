@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/messages.h"
+#include "images/image_file.h"
 #include "scene/model_difference.h"
 #include "scene/primitives.h"
 
@@ -117,6 +118,8 @@ TEST_F(ModelTest, TextureLookupOrder) {
   EXPECT_EQ(FindModelTexture(model), (dir_ / "cube.jpg").string());
   Write("other.gif", "");
   EXPECT_EQ(FindModelTexture((dir_ / "other.lys").string()), (dir_ / "other.gif").string());
+  Write("SHOUT.JPG", "");
+  EXPECT_EQ(FindModelTexture((dir_ / "shout.lys").string()), (dir_ / "SHOUT.JPG").string());
 }
 
 TEST_F(ModelTest, TexturePaddedToPowersOfTwo) {
@@ -176,6 +179,19 @@ TEST_F(ModelTest, ModelDifferenceMessages) {
   EXPECT_TRUE(ModelDifference(&cube, &one, &mean));
   EXPECT_DOUBLE_EQ(mean, 1.0);
   EXPECT_TRUE(ModelDifference(&cube, &two, nullptr));
+  // The same cube as an imported mesh gives the same average.
+  C3DModel box;
+  ASSERT_EQ(
+      box.LoadModel(Write("box.lys",
+                          "8 12\n"
+                          "-1 -1 -1  1 -1 -1  1 1 -1  -1 1 -1  -1 -1 1  1 -1 1  1 1 1  -1 1 1\n"
+                          "0 2 1  0 3 2  4 5 6  4 6 7  0 1 5  0 5 4  3 7 6  3 6 2  0 4 7  0 7 3  1 "
+                          "2 6  1 6 5\n")
+                        .c_str(),
+                    nullptr),
+      1);
+  EXPECT_TRUE(ModelDifference(&box, &two, &mean));
+  EXPECT_NEAR(mean, (1 + std::sqrt(2.0)) / 2, 1e-15);
   EXPECT_FALSE(ModelDifference(nullptr, &two, &mean));
   EXPECT_FALSE(ModelDifference(&cube, nullptr, &mean));
   EXPECT_FALSE(ModelDifference(&cube, &empty, &mean));
@@ -183,7 +199,79 @@ TEST_F(ModelTest, ModelDifferenceMessages) {
       "Please load both original model and point cloud before commencing a comparison.";
   EXPECT_EQ(sink.texts, (std::vector<std::string>{"Average distance to the surface is 1.000000\n",
                                                   "Average distance to the surface is 1.207107\n",
+                                                  "Average distance to the surface is 1.207107\n",
                                                   ask, ask, ask}));
+}
+
+}  // namespace
+
+namespace {
+
+// Texture rows come out packed (no 4-byte padding), bottom row first, blue-green-red,
+// whatever depth the file had.
+TEST_F(ModelTest, TextureFromImageFiles) {
+  const std::string model = Write("tex.lys", "3 1 0 0 0 1 0 0 0 1 0 0 1 2");
+  CImageFile colour;
+  ASSERT_EQ(colour.Create(3, 2, 24), 1);  // rows of 9 bytes, padded to 12 in the file
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x)
+      ASSERT_EQ(colour.SetPixelRGB(x, y, static_cast<uint8_t>(10 * x + 1),
+                                   static_cast<uint8_t>(100 + y), static_cast<uint8_t>(200 + x)),
+                1);
+  const std::string bmp = (dir_ / "tex.bmp").string();
+  ASSERT_EQ(colour.Save(bmp), 1);
+  C3DModel textured;
+  ASSERT_EQ(textured.LoadModel(model.c_str(), bmp.c_str()), 1);
+  ASSERT_TRUE(textured.HasTexture());
+  EXPECT_EQ(textured.TextureWidth(), 3);
+  EXPECT_EQ(textured.TextureHeight(), 2);
+  const auto& px = textured.TexturePixels();
+  ASSERT_EQ(px.size(), 18u);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) {
+      const uint8_t* p = &px[3 * (3 * y + x)];
+      EXPECT_EQ(p[0], 200 + x);     // blue
+      EXPECT_EQ(p[1], 100 + y);     // green
+      EXPECT_EQ(p[2], 10 * x + 1);  // red
+    }
+
+  CImageFile grey;
+  ASSERT_EQ(grey.Create(5, 1, 8), 1);
+  for (int x = 0; x < 5; ++x) ASSERT_EQ(grey.SetPixel(x, 0, static_cast<uint8_t>(50 * x)), 1);
+  const std::string pgm = (dir_ / "grey.pgm").string();
+  ASSERT_EQ(grey.Save(pgm), 1);
+  int w = 0, h = 0;
+  std::vector<uint8_t> bgr;
+  ASSERT_TRUE(LoadTextureImage(pgm, w, h, bgr));
+  ASSERT_EQ(bgr.size(), 15u);
+  for (int x = 0; x < 5; ++x)
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(bgr[3 * x + k], 50 * x);
+
+  // A texture that does not load leaves the model untextured.
+  C3DModel plain;
+  ASSERT_EQ(plain.LoadModel(model.c_str(), Write("broken.bmp", "BM?").c_str()), 1);
+  EXPECT_FALSE(plain.HasTexture());
+  EXPECT_EQ(plain.GetVertexCount(), 3);
+}
+
+TEST_F(ModelTest, JpegTextureChosenOverBitmap) {
+  const std::string model = Write("cube.lys", "3 1 0 0 0 1 0 0 0 1 0 0 1 2");
+  auto save = [&](const char* name, uint8_t r, uint8_t b) {
+    CImageFile image;
+    ASSERT_EQ(image.Create(8, 8, 24), 1);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) image.SetPixelRGB(x, y, r, 0, b);
+    ASSERT_EQ(image.Save((dir_ / name).string()), 1);
+  };
+  save("cube.bmp", 255, 0);  // red
+  save("cube.jpg", 0, 255);  // blue
+  const std::string texture = FindModelTexture(model);
+  C3DModel textured;
+  ASSERT_EQ(textured.LoadModel(model.c_str(), texture.c_str()), 1);
+  ASSERT_TRUE(textured.HasTexture());
+  const auto& px = textured.TexturePixels();
+  EXPECT_GT(px[0], 200);  // blue
+  EXPECT_LT(px[2], 60);   // little red
 }
 
 }  // namespace

@@ -41,6 +41,11 @@ void C3DObject::DrawTriangles(bool texCoordFromYZ) {
 
 double C3DObject::DistanceTo(double, double, double) { return 0.0; }
 
+void C3DObject::DistancesTo(const double* points, size_t n, double* out) {
+  for (size_t i = 0; i < n; ++i)
+    out[i] = DistanceTo(points[3 * i], points[3 * i + 1], points[3 * i + 2]);
+}
+
 void C3DObject::ClearGeometry() {
   // Swap with empties so the memory really goes back, not just the sizes.
   std::vector<double>().swap(vertices);

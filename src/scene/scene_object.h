@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -7,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+class CArchive;
 class C3DObject;
 
 // The class record every scene class carries: its name and a factory that builds
@@ -46,6 +48,9 @@ class C3DObject {
 
   virtual const SceneClass* GetRuntimeClass() const { return &classC3DObject; }
 
+  // Scene objects are never written to a project archive: does nothing.
+  virtual void Serialize(CArchive&) {}
+
   int GetVertexCount() const { return vertexCount; }
   int GetTriangleCount() const { return triangleCount; }
 
@@ -64,6 +69,10 @@ class C3DObject {
 
   // Frees the mesh; both counts become 0.
   virtual void ClearGeometry();
+
+  // DistanceTo for n points (3 doubles each) into out[0..n), in input order.
+  // Subclasses with a faster batch (the imported mesh) override it.
+  virtual void DistancesTo(const double* points, size_t n, double* out);
 
   // Read access to the mesh arrays (3 doubles per vertex / normal, 3 indices
   // per triangle). `Normals` may be empty when the object has no normals.

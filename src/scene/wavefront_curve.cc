@@ -69,12 +69,12 @@ bool ReadWavefrontCurve(const std::string& path, WavefrontCurve& curve) {
 
   // Skip whole lines up to the group line; a line too long for the scan is a
   // fault rather than something to retry.
-  std::string line;
+  // At most kMaxLine characters per line are taken; a longer line sets the
+  // stream's fail state and ends the read.
+  char line[kMaxLine + 1];
   bool found = false;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > kMaxLine) return false;
-    if (line.size() >= 2 && line[0] == 'g' && line[1] == ' ') {
+  while (in.getline(line, sizeof line)) {
+    if (line[0] == 'g' && line[1] == ' ') {
       found = true;
       break;
     }
@@ -231,11 +231,20 @@ void BasisFunctions::Evaluate(double t, int order, int& first, int& last) {
   last = s;
 }
 
+namespace {
+// The first `count` knots; a short list is continued with its last knot (the
+// reader never passes one).
+std::vector<double> FirstKnots(const std::vector<double>& knots, size_t count) {
+  std::vector<double> out(knots.begin(), knots.begin() + std::min(count, knots.size()));
+  out.resize(count, out.empty() ? 0.0 : out.back());
+  return out;
+}
+}  // namespace
+
 SplineCurve3::SplineCurve3(std::vector<Vec3d> points, const std::vector<double>& knots,
                            bool clamped)
     : points_(std::move(points)),
-      basis_(static_cast<int>(points_.size()), 3,
-             std::vector<double>(knots.begin(), knots.begin() + (points_.size() + 4)), clamped) {}
+      basis_(static_cast<int>(points_.size()), 3, FirstKnots(knots, points_.size() + 4), clamped) {}
 
 void SplineCurve3::Evaluate(double t, Vec3d* c, Vec3d* d1, Vec3d* d2, Vec3d* d3) {
   Vec3d* out[4] = {c, d1, d2, d3};

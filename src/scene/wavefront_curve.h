@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class CArchive;
+
 // A 3D control point (x, y, z), all 0.0 when made by its factory.
 class CCtrlPt3 {
  public:
@@ -17,6 +19,7 @@ class CCtrlPt3 {
   CCtrlPt3(double xIn, double yIn, double zIn) : x(xIn), y(yIn), z(zIn) {}
   virtual ~CCtrlPt3() = default;
   virtual const ClassRecord* GetRuntimeClass() const { return &classCCtrlPt3; }
+  virtual void Serialize(CArchive&) {}  // schema 0; nothing is stored
 
   double x = 0.0;
   double y = 0.0;

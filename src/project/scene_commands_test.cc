@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "base/messages.h"
+#include "project/project_test_util.h"
+#include "scene/scene_object.h"
+
+namespace {
+
+using namespace project_test;
+
+TEST(SceneCommandsTest, PrimitiveCommandsReplaceTheModel) {
+  CLumoraDoc doc;
+  FakeView view(doc);
+  for (int id : {33000, 33005, 33255, 0, -1}) doc.OnPrimitive(id);
+  EXPECT_EQ(doc.GetModel(), nullptr);
+  EXPECT_EQ(view.updates, 0);
+  const char* names[] = {"C3DCube", "C3DTorus", "CCylinder", "CHyperbolicPatch"};
+  for (int row = 0; row < 4; ++row) {
+    doc.OnPrimitive(33001 + row);
+    ASSERT_NE(doc.GetModel(), nullptr);
+    EXPECT_STREQ(doc.GetModel()->GetRuntimeClass()->className, names[row]);
+  }
+  doc.OnPrimitive(33002);
+  doc.OnPrimitive(33001);
+  doc.OnPrimitive(33001);  // a second cube replaces the first
+  EXPECT_STREQ(doc.GetModel()->GetRuntimeClass()->className, "C3DCube");
+  EXPECT_EQ(view.updates, 7);
+  doc.DeleteContents();
+  EXPECT_EQ(doc.GetModel(), nullptr);
+}
+
+TEST(SceneCommandsTest, DifferenceNeedsModelAndCloud) {
+  CLumoraDoc doc;
+  RecordingMessageSink messages;
+  doc.OnComputeDifference();
+  doc.OnPrimitive(33001);
+  doc.OnComputeDifference();
+  ASSERT_EQ(messages.texts.size(), 2u);
+  EXPECT_EQ(messages.texts[0],
+            "Please load both original model and point cloud before commencing a comparison.");
+  EXPECT_EQ(messages.texts[1], messages.texts[0]);
+}
+
+TEST(SceneCommandsTest, ImportsFillTheirSlots) {
+  ScratchFolder dir("imports");
+  {
+    std::ofstream cloud(dir / "cloud.lys");
+    cloud << "1 0\n2 0 0\n";
+  }
+  CLumoraDoc doc;
+  FakeView view(doc);
+  RecordingMessageSink messages;
+  doc.OnPrimitive(33001);  // the default cube, edge 2
+  doc.OnImportModel(dir / "missing.lys");
+  EXPECT_STREQ(doc.GetModel()->GetRuntimeClass()->className, "C3DCube");  // unchanged
+  doc.OnImportPointCloud(dir / "cloud.lys");
+  ASSERT_NE(doc.GetPointCloud(), nullptr);
+  EXPECT_EQ(doc.GetPointCloud()->GetVertexCount(), 1);
+  doc.OnComputeDifference();
+  EXPECT_EQ(messages.texts,
+            std::vector<std::string>{"Average distance to the surface is 1.000000\n"});
+  EXPECT_EQ(view.updates, 2);
+
+  // A surface of revolution whose file is gone leaves an empty object of its class.
+  doc.OnImportSurfaceOfRevolution(dir / "missing.b");
+  ASSERT_NE(doc.GetModel(), nullptr);
+  EXPECT_STREQ(doc.GetModel()->GetRuntimeClass()->className, "CRevSurface");
+  EXPECT_EQ(doc.GetModel()->GetVertexCount(), 0);
+  EXPECT_EQ(view.updates, 2);
+  doc.OnImportModel(dir / "cloud.lys");
+  EXPECT_STREQ(doc.GetModel()->GetRuntimeClass()->className, "C3DModel");
+  EXPECT_EQ(doc.GetModel()->GetVertexCount(), 1);
+  EXPECT_EQ(view.updates, 3);
+}
+
+}  // namespace
