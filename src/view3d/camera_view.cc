@@ -375,6 +375,8 @@ void CLumoraView::DrawSceneObjects() {
     // A point cloud shows through a translucent model.
     glColor4d(0.4, 0.3, 0.7, cloud ? 0.5 : 1.0);
     model->Draw();
+    // A textured model leaves texturing on; what follows has its own colours.
+    glDisable(GL_TEXTURE_2D);
   }
   if (cloud) {
     glDisable(GL_LIGHTING);

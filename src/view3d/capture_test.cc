@@ -1,8 +1,12 @@
 #include <GL/gl.h>
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
+#include "scene/model.h"
 #include "scene/scene_object.h"
 #include "view3d/camera_view_fixture.h"
 
@@ -174,6 +178,55 @@ TEST_F(CaptureTest, SetViewpointRestoresTheCapturedCamera) {
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(view->GetModelview()[i], captured[i], 1e-6) << i;
   EXPECT_NEAR(view->GetFovy(), 30.0, 1e-4);
   EXPECT_TRUE(view->WaitUntilIdle());
+}
+
+// A textured model leaves texturing on; the axes, glyphs and labels drawn after
+// it must keep their own colours.
+TEST_F(CaptureTest, TexturedModelDoesNotTintTheAxes) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string base = QDir(dir.path()).filePath("quad").toStdString();
+  {
+    std::ofstream lys(base + ".lys");
+    lys << "4 2\n-4 -2 -1\n-2 -2 -1\n-2 0 -1\n-4 0 -1\n0 1 2\n0 2 3\n";
+  }
+  {
+    CImageFile texture;
+    ASSERT_TRUE(texture.Create(4, 4, 24));
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) texture.SetPixelRGB(x, y, 255, 255, 0);
+    ASSERT_TRUE(texture.Save(base + ".bmp", 0));
+  }
+  doc->OnImportModel(base + ".lys");
+  const auto* model = dynamic_cast<const C3DModel*>(doc->GetModel());
+  ASSERT_NE(model, nullptr);
+  ASSERT_TRUE(model->HasTexture());
+  const int index = Capture();
+  ASSERT_GE(index, 0);
+  const CImageFile& image = *doc->GetImage(index);
+  const CCameraMatrix& camera = *doc->GetCamera(index);
+  auto pixelAt = [&](double x, double y, double z, int dv, uint8_t rgb[3]) {
+    double u, v;
+    camera.Project(x, y, z, u, v);
+    TopDownPixel(image, static_cast<int>(std::floor(u)), static_cast<int>(std::floor(v)) + 1 + dv,
+                 rgb);
+  };
+  uint8_t rgb[3];
+  pixelAt(-3, -1, -1, 0, rgb);  // the model is textured yellow
+  EXPECT_GT(rgb[0], 200);
+  EXPECT_GT(rgb[1], 200);
+  EXPECT_LT(rgb[2], 80);
+  // Somewhere across the x axis the line is plainly red.
+  int best = -255;
+  for (int dv = -1; dv <= 1; ++dv) {
+    pixelAt(1.5, 0, 0, dv, rgb);
+    best = std::max(best, std::min(rgb[0] - rgb[1], rgb[0] - rgb[2]));
+  }
+  EXPECT_GT(best, 60);
+
+  // Replacing the model releases its texture; the next frames delete it where it was made.
+  doc->OnPrimitive(33001);
+  ASSERT_GE(Capture(), 0);
 }
 
 }  // namespace
