@@ -36,6 +36,20 @@ TEST_F(CaptureTest, DefaultViewProjectsTheOriginTo320By239) {
   EXPECT_NEAR(At(*camera, 2, 3), 12.0, 1e-9);
 }
 
+TEST_F(CaptureTest, ViewportSizeCommandSetsTheCaptureSize) {
+  view->OnCommand(ID_VIEWPORT_1024);
+  ASSERT_TRUE(PumpUntil(
+      [&] { return view->GetViewportWidth() == 1024 && view->GetViewportHeight() == 768; }));
+  const int index = Capture();
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(doc->GetImage(index)->GetWidth(), 1024);
+  EXPECT_EQ(doc->GetImage(index)->GetHeight(), 768);
+  double u = 0, v = 0;
+  ASSERT_TRUE(doc->GetCamera(index)->Project(0, 0, 0, u, v));
+  EXPECT_NEAR(u, 512.0, 1e-9);
+  EXPECT_NEAR(v, 383.0, 1e-9);
+}
+
 // Green over the whole upper half of the default view, drawn without lighting.
 class UpperHalf : public C3DObject {
  public:
