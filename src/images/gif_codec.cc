@@ -205,8 +205,8 @@ bool DecodeImage(ByteSource& src, RowSink& sink) {
       current = prefix[current];
     }
     stack[sp++] = static_cast<uint8_t>(current);
+    firstChar = current;
     if (slot < kMaxCodes) {
-      firstChar = current;
       suffix[slot] = static_cast<uint8_t>(current);
       prefix[slot] = static_cast<uint16_t>(oldCode);
       ++slot;

@@ -85,6 +85,10 @@ TEST_F(CurveSurfaceTest, OpenTubeHasOneBandFewer) {
   const int rings = tube.GetVertexCount() / 36;
   EXPECT_NEAR(rings, 30 * 5, 1.0);
   EXPECT_EQ(tube.GetTriangleCount(), 2 * 36 * (rings - 1));
+  // Steps too fine to advance the parameter, or too many rings: empty, no hang.
+  EXPECT_EQ(tube.BuildSurface(0.5, 36, 2000000000), 1);
+  EXPECT_EQ(tube.GetVertexCount(), 0);
+  EXPECT_TRUE(tube.HasCurve());
 }
 
 TEST_F(CurveSurfaceTest, StraightTubeCollapsesToItsAxis) {

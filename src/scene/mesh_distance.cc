@@ -535,11 +535,17 @@ void TriangleMeshDistance::Distances(const double* points, size_t n, double* out
     order[i] = {code, static_cast<uint32_t>(i)};
   }
   std::sort(order.begin(), order.end());
+  // Gather the points in visiting order and scatter the results afterwards: two
+  // tight loops whose cache misses overlap, instead of one miss per query.
+  std::vector<double> sorted(3 * n);
+  for (size_t k = 0; k < n; ++k)
+    for (int c = 0; c < 3; ++c)
+      sorted[3 * k + c] = points[3 * static_cast<size_t>(order[k].second) + c];
+  std::vector<double> results(n);
   int hint = -1;
-  for (const auto& [code, i] : order) {
-    const double* p = points + 3 * static_cast<size_t>(i);
-    out[i] = Distance(p[0], p[1], p[2], &hint);
-  }
+  for (size_t k = 0; k < n; ++k)
+    results[k] = Distance(sorted[3 * k], sorted[3 * k + 1], sorted[3 * k + 2], &hint);
+  for (size_t k = 0; k < n; ++k) out[order[k].second] = results[k];
 }
 
 // Real roots by isolating intervals between the roots of the derivative, where

@@ -50,7 +50,10 @@ int CRevSurface::BuildSurface(int angularSteps, int samples) {
   if (m <= 0 || angularSteps <= 0) return 1;
   const bool open = meridian->GetClosed() == 0;
   const int64_t rows = m + (open ? 1 : 0);
-  if (rows * angularSteps > INT32_MAX / 3 || 2 * angularSteps * m > INT32_MAX / 3) return 1;
+  // Meshes beyond 32-bit indices are not built (m and the steps are each below
+  // 2^31 here, so the products stay inside 64 bits).
+  if (m > INT32_MAX || rows * angularSteps > INT32_MAX / 3 || 2 * angularSteps * m > INT32_MAX / 3)
+    return 1;
   const int A = angularSteps, M = static_cast<int>(m);
 
   auto rowParameter = [&](int r) { return static_cast<double>(segments) * r / M; };
@@ -96,7 +99,8 @@ int CRevSurface::BuildSurface(int angularSteps, int samples) {
 
 void CRevSurface::BuildSampleTable() {
   const int segments = meridian->GetSegmentCount();
-  const int n = segments * 50;
+  // 50 samples per segment, within the table's 32-bit count.
+  const int n = static_cast<int>(std::min<int64_t>(int64_t{segments} * 50, INT32_MAX));
   sampleX.resize(n);
   sampleY.resize(n);
   sampleT.resize(n);

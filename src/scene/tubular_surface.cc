@@ -53,9 +53,13 @@ int CTubularSurface::BuildSurface(double radiusIn, int stepsAround, int stepsPer
   if (!curve || stepsAround <= 0 || stepsPerCtrlPt <= 0) return 1;
   const int Q = stepsAround;
   const double dt = 1.0 / (static_cast<double>(stepsPerCtrlPt) * curve->ControlPointCount());
+  // Count first, with the very additions used below; a step too small to move t
+  // or a mesh too large for 32-bit indices gives an empty tube, not a hang.
+  const int64_t maxRings = INT32_MAX / 3 / (2 * static_cast<int64_t>(Q));
   int64_t rings = 0;
-  for (double t = tStart; t < tEnd; t += dt) ++rings;
-  if (rings * Q > INT32_MAX / 3 || 2 * rings * Q > INT32_MAX / 3) return 1;
+  for (double t = tStart; t < tEnd; t += dt) {
+    if (++rings > maxRings || t + dt == t) return 1;
+  }
   const int G = static_cast<int>(rings);
   const bool periodic = file.periodic != 0;
   const int bands = G < 2 ? 0 : (periodic ? G : G - 1);
