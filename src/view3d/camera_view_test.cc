@@ -1,0 +1,154 @@
+#include <QDir>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "view3d/camera_view_fixture.h"
+
+namespace {
+
+using CameraViewTest = CameraViewFixture;
+
+// Black pixels in the strip where the statistics line is drawn (bottom left).
+int BlackPixelsInStatisticsStrip(const CImageFile& image) {
+  int count = 0;
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 300; ++x) {
+      uint8_t r, g, b;
+      image.GetPixelRGB(x, y, r, g, b);
+      if (r < 60 && g < 60 && b < 60) ++count;
+    }
+  return count;
+}
+
+TEST_F(CameraViewTest, StatisticsLineOnlyWithAModelAndTheAxes) {
+  int index = Capture();
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(BlackPixelsInStatisticsStrip(*doc->GetImage(index)), 0);
+
+  doc->OnPrimitive(33001);
+  index = Capture();
+  ASSERT_GE(index, 0);
+  EXPECT_GT(BlackPixelsInStatisticsStrip(*doc->GetImage(index)), 20);
+
+  view->OnKeyDown(Qt::Key_L, Qt::NoModifier);
+  EXPECT_FALSE(view->GetShowAxis());
+  index = Capture();
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(BlackPixelsInStatisticsStrip(*doc->GetImage(index)), 0);
+}
+
+TEST_F(CameraViewTest, ArrowKeysTurnByExactlyFiveDegrees) {
+  view->OnKeyDown(Qt::Key_Left, Qt::NoModifier);
+  EXPECT_NEAR(std::atan2(view->GetModelview()[8], view->GetModelview()[0]), -5.0 * M_PI / 180,
+              1e-14);
+  view->OnKeyDown(Qt::Key_6, Qt::KeypadModifier);
+  view->OnKeyDown(Qt::Key_6, Qt::KeypadModifier);
+  EXPECT_NEAR(std::atan2(view->GetModelview()[8], view->GetModelview()[0]), 5.0 * M_PI / 180,
+              1e-14);
+  EXPECT_TRUE(view->WaitUntilIdle());
+}
+
+TEST_F(CameraViewTest, ToggleKeysAndIsometricZoom) {
+  view->OnKeyDown(Qt::Key_R, Qt::NoModifier);
+  view->OnKeyDown(Qt::Key_W, Qt::NoModifier);
+  view->OnKeyDown(Qt::Key_F, Qt::NoModifier);
+  view->OnKeyDown(Qt::Key_I, Qt::NoModifier);  // shown in the caption, not handled
+  EXPECT_TRUE(view->GetShowCameras());
+  EXPECT_TRUE(view->IsCommandChecked(ID_SHOW_CAMERAS));
+  EXPECT_TRUE(view->GetWireframe());
+  EXPECT_FALSE(view->GetCullBackFaces());
+  EXPECT_TRUE(view->IsPerspective());
+
+  view->OnCommand(ID_ISOMETRIC);
+  view->OnMouseWheel(120);
+  EXPECT_DOUBLE_EQ(view->GetOrthoScale(), 1.0 / (1.0 + 2.0 / 99.0));
+  EXPECT_EQ(view->GetModelview()[14], -11.0);
+  EXPECT_TRUE(view->WaitUntilIdle());
+}
+
+TEST_F(CameraViewTest, ViewpointMenuListsEveryImage) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string plain = QDir(dir.path()).filePath("plain.bmp").toStdString();
+  {
+    CImageFile image;
+    ASSERT_TRUE(image.Create(4, 3, 24));
+    ASSERT_TRUE(image.Save(plain, 0));
+  }
+  const int first = CLumoraView::NextCaptureNumber();
+  ASSERT_EQ(Capture(), 0);
+  ASSERT_TRUE(doc->LoadImageWithCompanions(plain));  // no ".pa" beside it: no camera
+  doc->RefreshViews();
+  ASSERT_EQ(Capture(), 2);
+
+  QMenu menu;
+  menu.addAction("placeholder");
+  view->BuildViewpointMenu(&menu);
+  const QList<QAction*> actions = menu.actions();
+  ASSERT_EQ(actions.size(), 3);
+  // A capture's entry shows its name (the image's own path text) while it has no file.
+  const bool named = !CImageFile("Capture 0", -1).GetPath().empty();
+  if (named) {
+    EXPECT_EQ(actions[0]->text(), QString("Cam0: Capture %1").arg(first));
+    EXPECT_EQ(actions[2]->text(), QString("Cam2: Capture %1").arg(first + 1));
+  } else {
+    EXPECT_EQ(actions[0]->text(), QString("Cam0: "));
+  }
+  EXPECT_EQ(actions[1]->text(), QString("Cam1: plain"));
+  EXPECT_TRUE(actions[0]->isEnabled());
+  EXPECT_FALSE(actions[1]->isEnabled());
+  EXPECT_TRUE(actions[2]->isEnabled());
+  EXPECT_EQ(view->GetCameraGlyphCount(), 2);
+
+  // Choosing an entry sets that viewpoint; the disabled one has no camera to go to.
+  view->OnKeyDown(Qt::Key_Up, Qt::NoModifier);
+  actions[0]->trigger();
+  for (int i = 0; i < 16; ++i)
+    EXPECT_NEAR(view->GetModelview()[i], view3d::InitialModelview()[i], 1e-6) << i;
+  EXPECT_FALSE(view->OnCommand(ID_VIEWPOINT_FIRST + 1));
+  EXPECT_TRUE(view->WaitUntilIdle());
+}
+
+// Replacing the scene model and rebuilding the glyphs while the rendering thread
+// draws: the ThreadSanitizer build runs this one to look for races.
+TEST_F(CameraViewTest, SceneAndGlyphsChangeWhileFramesAreDrawn) {
+  view->OnCommand(ID_SHOW_CAMERAS);
+  int captures = 0;
+  for (int i = 0; i < 40; ++i) {
+    doc->OnPrimitive(33001 + i % 4);
+    for (int k = 0; k < 3; ++k) view->PostThreadMessage(WM_GLTHREAD_RENDER);
+    view->Rotate(0.05, 0.02);
+    if (i % 8 == 0 && Capture() >= 0) ++captures;
+  }
+  ASSERT_TRUE(view->WaitUntilIdle());
+  EXPECT_EQ(doc->GetImageCount(), captures);
+  EXPECT_EQ(view->GetCameraGlyphCount(), captures);
+  doc->DeleteContents();
+  doc->RefreshViews();
+  for (int k = 0; k < 3; ++k) view->PostThreadMessage(WM_GLTHREAD_RENDER);
+  ASSERT_TRUE(view->WaitUntilIdle());
+  EXPECT_EQ(view->GetCameraGlyphCount(), 0);
+}
+
+TEST(CameraViewMenuTest, OnlyAStillRightClickOpensTheMenu) {
+  EnsureApplication();
+  struct CountingView : CLumoraView {
+    void ShowViewpointMenu(int, int) override { ++shown; }
+    int shown = 0;
+  };
+  CLumoraDoc doc;
+  CountingView view;
+  view.OnRButtonDown(10, 10);
+  view.OnRButtonUp(10, 10);  // no document: no menu
+  EXPECT_EQ(view.shown, 0);
+  view.SetDocument(&doc);
+  view.OnRButtonDown(10, 10);
+  view.OnRButtonUp(11, 10);
+  EXPECT_EQ(view.shown, 0);
+  view.OnRButtonDown(10, 10);
+  view.OnRButtonUp(10, 10);
+  EXPECT_EQ(view.shown, 1);
+}
+
+}  // namespace

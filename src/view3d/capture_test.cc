@@ -1,0 +1,246 @@
+#include <GL/gl.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "scene/model.h"
+#include "scene/scene_object.h"
+#include "view3d/camera_view_fixture.h"
+
+namespace {
+
+using CaptureTest = CameraViewFixture;
+
+double At(const CMatrix& m, int r, int c) { return m.data[r * m.cols + c]; }
+
+TEST_F(CaptureTest, DefaultViewProjectsTheOriginTo320By239) {
+  const int index = Capture();
+  ASSERT_GE(index, 0);
+  const CImageFile* image = doc->GetImage(index);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetWidth(), 640);
+  EXPECT_EQ(image->GetHeight(), 480);
+  EXPECT_EQ(image->GetBpp(), 24);
+  EXPECT_TRUE(doc->GetImagePath(index).IsEmpty());
+  const CCameraMatrix* camera = doc->GetCamera(index);
+  ASSERT_NE(camera, nullptr);
+  ASSERT_TRUE(camera->Is3x4());
+  double u = 0, v = 0;
+  ASSERT_TRUE(camera->Project(0, 0, 0, u, v));
+  EXPECT_NEAR(u, 320.0, 1e-9);
+  EXPECT_NEAR(v, 239.0, 1e-9);
+  // s is the distance in front of the eye.
+  EXPECT_NEAR(At(*camera, 2, 3), 12.0, 1e-9);
+}
+
+TEST_F(CaptureTest, ViewportSizeCommandSetsTheCaptureSize) {
+  view->OnCommand(ID_VIEWPORT_1024);
+  ASSERT_TRUE(PumpUntil(
+      [&] { return view->GetViewportWidth() == 1024 && view->GetViewportHeight() == 768; }));
+  const int index = Capture();
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(doc->GetImage(index)->GetWidth(), 1024);
+  EXPECT_EQ(doc->GetImage(index)->GetHeight(), 768);
+  double u = 0, v = 0;
+  ASSERT_TRUE(doc->GetCamera(index)->Project(0, 0, 0, u, v));
+  EXPECT_NEAR(u, 512.0, 1e-9);
+  EXPECT_NEAR(v, 383.0, 1e-9);
+}
+
+// Green over the whole upper half of the default view, drawn without lighting.
+class UpperHalf : public C3DObject {
+ public:
+  void Draw() override {
+    glDisable(GL_LIGHTING);
+    glColor4d(0.0, 0.8, 0.0, 1.0);
+    glBegin(GL_QUADS);
+    glVertex3d(-20, 0, 0);
+    glVertex3d(20, 0, 0);
+    glVertex3d(20, 20, 0);
+    glVertex3d(-20, 20, 0);
+    glEnd();
+  }
+};
+
+TEST_F(CaptureTest, CapturedImageIsUpright) {
+  view->OnCommand(ID_SHOW_AXIS);  // nothing but the scene
+  doc->SetModel(std::make_unique<UpperHalf>());
+  doc->RefreshViews();
+  const int index = Capture();
+  ASSERT_GE(index, 0);
+  const CImageFile& image = *doc->GetImage(index);
+  uint8_t rgb[3];
+  for (int row : {0, 1, 100, 230}) {
+    for (int x : {0, 320, 639}) {
+      TopDownPixel(image, x, row, rgb);
+      EXPECT_EQ(rgb[0], 0) << row;
+      EXPECT_EQ(rgb[1], 204) << row;
+      EXPECT_EQ(rgb[2], 0) << row;
+    }
+  }
+  for (int row : {250, 400, 479}) {
+    TopDownPixel(image, 320, row, rgb);
+    EXPECT_TRUE(IsWhite(rgb)) << row;
+  }
+}
+
+TEST_F(CaptureTest, PressingCTwiceQuicklyGivesOneImage) {
+  view->OnKeyDown(Qt::Key_C, Qt::NoModifier);
+  view->OnKeyDown(Qt::Key_C, Qt::NoModifier);
+  ASSERT_TRUE(PumpUntil([&] { return !view->IsCapturePending(); }));
+  ASSERT_TRUE(view->WaitUntilIdle());
+  EXPECT_EQ(doc->GetImageCount(), 1);
+}
+
+TEST_F(CaptureTest, IsometricCaptureHasAnAffineThirdRow) {
+  view->OnCommand(ID_ISOMETRIC);
+  EXPECT_TRUE(view->IsCommandChecked(ID_ISOMETRIC));
+  const int index = Capture();
+  ASSERT_GE(index, 0);
+  const CCameraMatrix& camera = *doc->GetCamera(index);
+  EXPECT_EQ(At(camera, 2, 0), 0.0);
+  EXPECT_EQ(At(camera, 2, 1), 0.0);
+  EXPECT_EQ(At(camera, 2, 2), 0.0);
+  EXPECT_EQ(At(camera, 2, 3), 1.0);
+  // The box is 10 units wide: the origin still lands on (320, 239), x = 5 on the right edge.
+  double u = 0, v = 0;
+  camera.Project(0, 0, 0, u, v);
+  EXPECT_NEAR(u, 320.0, 1e-9);
+  EXPECT_NEAR(v, 239.0, 1e-9);
+  camera.Project(5, 0, 0, u, v);
+  EXPECT_NEAR(u, 640.0, 1e-4);  // GL keeps its matrices in single precision
+}
+
+TEST_F(CaptureTest, MatrixAgreesWithThePixels) {
+  view->OnCommand(ID_SHOW_AXIS);
+  doc->OnPrimitive(33001);  // cube
+  ASSERT_NE(doc->GetModel(), nullptr);
+  view->Rotate(0.5, 0.3);
+  view->Translate(0.7, -0.4, 3.0);
+  const int index = Capture();
+  ASSERT_GE(index, 0);
+  const CImageFile& image = *doc->GetImage(index);
+  const CCameraMatrix& camera = *doc->GetCamera(index);
+  const C3DObject& model = *doc->GetModel();
+
+  double centre[3] = {0, 0, 0};
+  const int n = model.GetVertexCount();
+  ASSERT_GT(n, 0);
+  for (int i = 0; i < n; ++i) {
+    double p[3];
+    model.GetVertex(i, p[0], p[1], p[2]);
+    for (int k = 0; k < 3; ++k) centre[k] += p[k] / n;
+  }
+  // Points inside the solid land on the object's colour (lit purple, blue strongest).
+  double minU = 1e9, maxU = -1e9, minV = 1e9, maxV = -1e9;
+  for (int i = 0; i < n; ++i) {
+    double p[3];
+    model.GetVertex(i, p[0], p[1], p[2]);
+    double u, v;
+    ASSERT_TRUE(camera.Project(p[0], p[1], p[2], u, v));
+    minU = std::min(minU, u), maxU = std::max(maxU, u);
+    minV = std::min(minV, v), maxV = std::max(maxV, v);
+    for (int k = 0; k < 3; ++k) p[k] = centre[k] + 0.8 * (p[k] - centre[k]);
+    ASSERT_TRUE(camera.Project(p[0], p[1], p[2], u, v));
+    // Pixel (c, r) counted from the top covers u in [c, c + 1), v in [r - 1, r).
+    const int c = static_cast<int>(std::floor(u));
+    const int r = static_cast<int>(std::floor(v)) + 1;
+    uint8_t rgb[3];
+    TopDownPixel(image, c, r, rgb);
+    EXPECT_FALSE(IsWhite(rgb)) << "vertex " << i;
+    EXPECT_GT(rgb[2], rgb[0]) << "vertex " << i;
+    EXPECT_GT(rgb[0], rgb[1]) << "vertex " << i;
+  }
+  ASSERT_GT(maxU - minU, 20.0);  // the cube is well inside the picture
+  ASSERT_GT(minU, 10.0);
+  ASSERT_LT(maxU, 630.0);
+  // Well outside the projected hull there is only background.
+  int checked = 0;
+  for (int r = 0; r < 480; r += 8)
+    for (int c = 0; c < 640; c += 8) {
+      const double u = c + 0.5, v = r - 0.5;
+      if (u > minU - 6 && u < maxU + 6 && v > minV - 6 && v < maxV + 6) continue;
+      uint8_t rgb[3];
+      TopDownPixel(image, c, r, rgb);
+      EXPECT_TRUE(IsWhite(rgb)) << c << ", " << r;
+      ++checked;
+    }
+  EXPECT_GT(checked, 3000);
+}
+
+TEST_F(CaptureTest, SetViewpointRestoresTheCapturedCamera) {
+  view->Rotate(0.4, -0.2);
+  view->Roll(0.1);
+  view->Translate(0.5, -0.3, -2.0);
+  view->SetProjection(30, -1, -1);
+  const int index = Capture();
+  ASSERT_GE(index, 0);
+  const view3d::Mat4 captured = view->GetModelview();
+
+  view->OnKeyDown(Qt::Key_Escape, Qt::NoModifier);
+  view->SetProjection(60, -1, -1);
+  view->SetViewportSize(800, 600);
+  ASSERT_TRUE(PumpUntil([&] { return view->GetViewportWidth() == 800; }));
+
+  ASSERT_TRUE(view->SetViewpoint(index));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return view->GetViewportWidth() == 640 && view->GetViewportHeight() == 480; }));
+  // Up to the single precision GL keeps its matrices in.
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(view->GetModelview()[i], captured[i], 1e-6) << i;
+  EXPECT_NEAR(view->GetFovy(), 30.0, 1e-4);
+  EXPECT_TRUE(view->WaitUntilIdle());
+}
+
+// A textured model leaves texturing on; the axes, glyphs and labels drawn after
+// it must keep their own colours.
+TEST_F(CaptureTest, TexturedModelDoesNotTintTheAxes) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string base = QDir(dir.path()).filePath("quad").toStdString();
+  {
+    std::ofstream lys(base + ".lys");
+    lys << "4 2\n-4 -2 -1\n-2 -2 -1\n-2 0 -1\n-4 0 -1\n0 1 2\n0 2 3\n";
+  }
+  {
+    CImageFile texture;
+    ASSERT_TRUE(texture.Create(4, 4, 24));
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) texture.SetPixelRGB(x, y, 255, 255, 0);
+    ASSERT_TRUE(texture.Save(base + ".bmp", 0));
+  }
+  doc->OnImportModel(base + ".lys");
+  const auto* model = dynamic_cast<const C3DModel*>(doc->GetModel());
+  ASSERT_NE(model, nullptr);
+  ASSERT_TRUE(model->HasTexture());
+  const int index = Capture();
+  ASSERT_GE(index, 0);
+  const CImageFile& image = *doc->GetImage(index);
+  const CCameraMatrix& camera = *doc->GetCamera(index);
+  auto pixelAt = [&](double x, double y, double z, int dv, uint8_t rgb[3]) {
+    double u, v;
+    camera.Project(x, y, z, u, v);
+    TopDownPixel(image, static_cast<int>(std::floor(u)), static_cast<int>(std::floor(v)) + 1 + dv,
+                 rgb);
+  };
+  uint8_t rgb[3];
+  pixelAt(-3, -1, -1, 0, rgb);  // the model is textured yellow
+  EXPECT_GT(rgb[0], 200);
+  EXPECT_GT(rgb[1], 200);
+  EXPECT_LT(rgb[2], 80);
+  // Somewhere across the x axis the line is plainly red.
+  int best = -255;
+  for (int dv = -1; dv <= 1; ++dv) {
+    pixelAt(1.5, 0, 0, dv, rgb);
+    best = std::max(best, std::min(rgb[0] - rgb[1], rgb[0] - rgb[2]));
+  }
+  EXPECT_GT(best, 60);
+
+  // Replacing the model releases its texture; the next frames delete it where it was made.
+  doc->OnPrimitive(33001);
+  ASSERT_GE(Capture(), 0);
+}
+
+}  // namespace
