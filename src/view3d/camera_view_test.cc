@@ -88,13 +88,8 @@ TEST_F(CameraViewTest, ViewpointMenuListsEveryImage) {
   const QList<QAction*> actions = menu.actions();
   ASSERT_EQ(actions.size(), 3);
   // A capture's entry shows its name (the image's own path text) while it has no file.
-  const bool named = !CImageFile("Capture 0", -1).GetPath().empty();
-  if (named) {
-    EXPECT_EQ(actions[0]->text(), QString("Cam0: Capture %1").arg(first));
-    EXPECT_EQ(actions[2]->text(), QString("Cam2: Capture %1").arg(first + 1));
-  } else {
-    EXPECT_EQ(actions[0]->text(), QString("Cam0: "));
-  }
+  EXPECT_EQ(actions[0]->text(), QString("Cam0: Capture %1").arg(first));
+  EXPECT_EQ(actions[2]->text(), QString("Cam2: Capture %1").arg(first + 1));
   EXPECT_EQ(actions[1]->text(), QString("Cam1: plain"));
   EXPECT_TRUE(actions[0]->isEnabled());
   EXPECT_FALSE(actions[1]->isEnabled());

@@ -28,9 +28,10 @@ void CLumoraView::CaptureCurrent() {
   if (!IsThreadRunning() || m_captureRequested || m_pCaptureImage) return;
   char name[32];
   std::snprintf(name, sizeof name, "Capture %d", g_captureCounter);
-  auto image = std::make_unique<CImageFile>(name, -1);  // no extension: nothing is read
-  int format = 1;                                       // JPEG when the project is saved
+  auto image = std::make_unique<CImageFile>();
+  int format = 1;  // JPEG when the project is saved
   if (!image->CreateImpl(name, format)) return;
+  image->SetPath(name);  // the capture's name until it is saved
   m_pCaptureImage = std::move(image);
   m_captureCamera.SetSize(3, 4, 0.0);
   m_captureRequested = true;  // published after the image and matrix are in place

@@ -6,30 +6,20 @@ namespace {
 using CaptureCounterTest = CameraViewFixture;
 
 TEST_F(CaptureCounterTest, CapturesAreNumberedAcrossProjects) {
-  // The name travels as the image's own path text, which the image keeps from
-  // the (failing) load of the name.
-  const bool named = !CImageFile("Capture 0", -1).GetPath().empty();
-
+  // The name travels as the image's own path text until the image is saved.
   ASSERT_EQ(CLumoraView::NextCaptureNumber(), 1);
   for (int i = 0; i < 3; ++i) ASSERT_EQ(Capture(), i);
   EXPECT_EQ(CLumoraView::NextCaptureNumber(), 4);
-  if (named) {
-    EXPECT_EQ(doc->GetImage(0)->GetPath(), "Capture 1");
-    EXPECT_EQ(doc->GetImage(1)->GetPath(), "Capture 2");
-    EXPECT_EQ(doc->GetImage(2)->GetPath(), "Capture 3");
-  }
+  EXPECT_EQ(doc->GetImage(0)->GetPath(), "Capture 1");
+  EXPECT_EQ(doc->GetImage(1)->GetPath(), "Capture 2");
+  EXPECT_EQ(doc->GetImage(2)->GetPath(), "Capture 3");
 
   // Another project goes on counting.
   doc->OnCloseDocument();
   doc->OnNewDocument();
   ASSERT_EQ(Capture(), 0);
   EXPECT_EQ(CLumoraView::NextCaptureNumber(), 5);
-  if (named) {
-    EXPECT_EQ(doc->GetImage(0)->GetPath(), "Capture 4");
-  }
-
-  if (!named)
-    GTEST_SKIP() << "names not checked: the image container drops the path of a failed load";
+  EXPECT_EQ(doc->GetImage(0)->GetPath(), "Capture 4");
 }
 
 }  // namespace
