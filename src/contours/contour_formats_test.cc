@@ -12,6 +12,7 @@
 #include "contours/bspline.h"
 #include "contours/eps_writer.h"
 #include "contours/snake.h"
+#include "base/test_support.h"
 
 namespace {
 
@@ -31,23 +32,14 @@ std::string AsString(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 class ContourFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("lumora_contours_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
-  static std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Path(const char* name) const { return folder_ / name; }
+  static std::string ReadAll(const std::string& path) { return lumora_test::ReadFile(path); }
   static void WriteAll(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    lumora_test::WriteFile(path, bytes);
   }
 
-  std::filesystem::path dir_;
+  lumora_test::ScratchFolder folder_{std::string("contours_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  const std::filesystem::path& dir_ = folder_.Path();
 };
 
 std::unique_ptr<CBSpline> Curve(int closed, std::initializer_list<std::pair<double, double>> pts) {

@@ -15,14 +15,8 @@ namespace {
 
 using namespace project_test;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using lumora_test::ReadFile;
+using lumora_test::WriteFile;
 
 // An image file with a camera and a snake of one closed contour beside it.
 void WriteImageWithCompanions(const std::string& path, int seed, const CCameraMatrix* camera,

@@ -8,6 +8,7 @@
 
 #include "base/archive.h"
 #include "project/atomic_file.h"
+#include "base/test_support.h"
 
 namespace {
 
@@ -60,19 +61,16 @@ TEST(ProjectFileTest, RejectsAnyOtherHeader) {
 
 TEST(AtomicFileTest, FailedWriteKeepsThePreviousFile) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / "lumora_atomic_test";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  std::string target = (dir / "p.opj").string();
+  lumora_test::ScratchFolder folder("atomic");
+  const fs::path& dir = folder.Path();
+  std::string target = folder / "p.opj";
   ASSERT_TRUE(WriteFileAtomically(target, [](std::ostream& out) { return !!(out << "old\n"); }));
   // A writer that gives up half-way leaves the old file and no temporary.
   EXPECT_FALSE(WriteFileAtomically(target, [](std::ostream& out) {
     out << "half";
     return false;
   }));
-  std::ifstream in(target);
-  std::string content((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(content, "old\n");
+  EXPECT_EQ(lumora_test::ReadFile(target), "old\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
   // A writer by name that writes nothing fails too.
   EXPECT_FALSE(WriteViaTemporary(target, [](const std::string&) { return true; }));
@@ -80,10 +78,7 @@ TEST(AtomicFileTest, FailedWriteKeepsThePreviousFile) {
   EXPECT_FALSE(WriteFileAtomically((dir / "no" / "p.opj").string(),
                                    [](std::ostream& out) { return !!(out << "x"); }));
   ASSERT_TRUE(WriteFileAtomically(target, [](std::ostream& out) { return !!(out << "new\n"); }));
-  std::ifstream again(target);
-  std::string replaced((std::istreambuf_iterator<char>(again)), {});
-  EXPECT_EQ(replaced, "new\n");
-  fs::remove_all(dir);
+  EXPECT_EQ(lumora_test::ReadFile(target), "new\n");
 }
 
 }  // namespace

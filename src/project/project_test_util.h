@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/test_support.h"
 #include "contours/bspline.h"
 #include "contours/snake.h"
 #include "images/image_file.h"
@@ -21,21 +22,7 @@ namespace project_test {
 
 namespace fs = std::filesystem;
 
-// A fresh, empty folder under the temporary directory, removed at the end.
-class ScratchFolder {
- public:
-  explicit ScratchFolder(const std::string& name)
-      : path_(fs::temp_directory_path() / ("lumora_project_" + name)) {
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~ScratchFolder() { fs::remove_all(path_); }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using lumora_test::ScratchFolder;
 
 // A 24-bit image whose every pixel differs from its neighbours and from the
 // pixels of images made with another seed.

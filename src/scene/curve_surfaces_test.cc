@@ -11,6 +11,7 @@
 
 #include "base/archive.h"
 #include "contours/bspline.h"
+#include "base/test_support.h"
 
 namespace {
 
@@ -18,19 +19,11 @@ namespace fs = std::filesystem;
 
 class CurveSurfaceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("lumora_curve_surface_test_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string Write(const std::string& name, const std::string& text) {
-    const std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
+    return lumora_test::WriteFile(folder_ / name, text);
   }
-  fs::path dir_;
+  lumora_test::ScratchFolder folder_{std::string("curve_surface_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  const fs::path& dir_ = folder_.Path();
 };
 
 // A closed loop around a square of side 20: a smooth ring of radius about 8, far

@@ -12,6 +12,7 @@
 #include "images/image_file.h"
 #include "scene/model_difference.h"
 #include "scene/primitives.h"
+#include "base/test_support.h"
 
 namespace {
 
@@ -19,22 +20,12 @@ namespace fs = std::filesystem;
 
 class ModelTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() /
-        ("lumora_model_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string Write(const std::string& name, const std::string& text) {
-    const std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
+    return lumora_test::WriteFile(folder_ / name, text);
   }
 
-  fs::path dir_;
+  lumora_test::ScratchFolder folder_{std::string("model_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  const fs::path& dir_ = folder_.Path();
 };
 
 TEST_F(ModelTest, PointCloudHasNoTriangles) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include "base/test_support.h"
 
 namespace {
 
@@ -13,19 +14,11 @@ namespace fs = std::filesystem;
 
 class WavefrontTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("lumora_wavefront_test_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string Write(const std::string& text) {
-    const std::string path = (dir_ / ("curve" + std::to_string(count_++) + ".obj")).string();
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
+    return lumora_test::WriteFile(folder_ / ("curve" + std::to_string(count_++) + ".obj"), text);
   }
-  fs::path dir_;
+  lumora_test::ScratchFolder folder_{std::string("wavefront_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  const fs::path& dir_ = folder_.Path();
   int count_ = 0;
 };
 
