@@ -3,7 +3,6 @@
 // Helpers of the image tests: scratch files and byte buffers.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <fstream>
@@ -11,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "base/test_support.h"
+
 namespace lumora_images_test {
 
-// A path in the test's scratch folder, unique per process and name.
+// A path in the test program's scratch folder, which is removed at exit.
 inline std::string ScratchPath(const std::string& name) {
-  return ::testing::TempDir() + "lumora_images_" + std::to_string(::getpid()) + "_" + name;
+  static lumora_test::ScratchFolder folder("images");
+  return folder / name;
 }
 
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
