@@ -110,8 +110,8 @@ class RowSink {
 };
 
 // LZW decoding of one image's data, codes least significant bit first. Decoding
-// stops at the end code, at the end of the data (a zero-length sub-block or the end
-// of the file) and at a code the table cannot yet hold; what was decoded stays.
+// stops at the end code and at the end of the data (a zero-length sub-block or the
+// end of the file); what was decoded stays.
 // Returns true when the data's terminating sub-block has been consumed.
 bool DecodeImage(ByteSource& src, RowSink& sink) {
   int minSize = src.Get();
@@ -193,7 +193,10 @@ bool DecodeImage(ByteSource& src, RowSink& sink) {
       fresh = false;
       continue;
     }
-    if (code > slot) break;  // not a code of this table: the data is damaged
+    // A code beyond the next free one is damage: like the next free code it repeats
+    // the previous string, and decoding goes on. Taking it as that code keeps every
+    // table entry's prefix below the entry itself.
+    if (code > slot) code = slot;
     int current = code;
     int sp = 0;
     if (current == slot) {

@@ -323,6 +323,20 @@ TEST(GifCodec, DataWithoutLeadingClearCode) {
   EXPECT_EQ(TopDownIndices(ours), theirs.pixels);
 }
 
+TEST(GifCodec, CodeAboveTheTableRepeatsTheLastString) {
+  // 3 x 2 image, code size 2. Codes: clear 4, 2, then 7 while the next free code is
+  // 6 (damaged: taken as 6, giving 2 2), 1, then 6 in 4 bits (2 2) and the end code 5.
+  // Worked by hand: pixels 2 | 2 2 | 1 | 2 2.
+  std::vector<uint8_t> file = {'G', 'I', 'F', '8', '9', 'a', 3, 0, 2, 0, 0x81, 0, 0};
+  file.insert(file.end(), {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3});
+  file.insert(file.end(), {',', 0, 0, 0, 0, 3, 0, 2, 0, 0, 2, 3, 0xD4, 0x63, 0x05, 0, ';'});
+  std::string path = ScratchPath("badcode.gif");
+  lumora_images_test::WriteBytes(path, file);
+  CGifImage ours;
+  ASSERT_EQ(ours.Read(path), 1);
+  EXPECT_EQ(TopDownIndices(ours), (std::vector<uint8_t>{2, 2, 2, 1, 2, 2}));
+}
+
 TEST(GifCodec, WriterRefusals) {
   RecordingMessageSink messages;
   CGifImage colour;
