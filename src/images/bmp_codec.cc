@@ -138,8 +138,15 @@ int CBmpImage::Read(const std::string& argument) {
   std::vector<uint8_t> table(static_cast<size_t>(colourCount) * entrySize);
   if (!ReadExactly(f, table.data(), table.size())) return 0;
 
-  if (hasFileHeader && std::fseek(f, headerStart - 14 + static_cast<long>(offBits), SEEK_SET) != 0)
-    return 0;
+  if (hasFileHeader) {
+    if (std::fseek(f, headerStart - 14 + static_cast<long>(offBits), SEEK_SET) != 0) return 0;
+  } else if (bpp > 8 && header.biClrUsed != 0) {
+    // A bare true-colour bitmap may still carry a colour table (a hint for palette
+    // displays) before its rows; the rows follow it.
+    const int64_t skip = int64_t{header.biClrUsed} * static_cast<int64_t>(entrySize);
+    const int64_t rest = RemainingBytes(f);
+    if (rest < skip || std::fseek(f, static_cast<long>(skip), SEEK_CUR) != 0) return 0;
+  }
   int64_t available = RemainingBytes(f);
   if (available < 0) return 0;
   const bool rle = compression == kRle8 || compression == kRle4;

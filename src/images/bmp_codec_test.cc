@@ -133,6 +133,21 @@ TEST(BmpCodec, HeaderlessAndCoreHeaderBitmapsLoad) {
   ExpectRgb(image, 0, 1, {255, 255, 255});
 }
 
+TEST(BmpCodec, HeaderlessTrueColourBitmapSkipsItsColourTable) {
+  // A bare 2 x 1 true-colour bitmap that carries a 2-entry colour table (biClrUsed 2)
+  // between its header and its row: the row follows the table.
+  std::vector<uint8_t> bare = InfoHeader(2, 1, 24, 0, 8, 2);
+  bare.insert(bare.end(), {9, 9, 9, 0, 7, 7, 7, 0});
+  bare.insert(bare.end(), {30, 20, 10, 60, 50, 40, 0, 0});  // (10, 20, 30), (40, 50, 60)
+  std::string path = ScratchPath("bare24.dib");
+  WriteBytes(path, bare);
+  CBmpImage image;
+  ASSERT_EQ(image.Read(path), 1);
+  EXPECT_EQ(image.GetBpp(), 24);
+  ExpectRgb(image, 0, 0, {10, 20, 30});
+  ExpectRgb(image, 1, 0, {40, 50, 60});
+}
+
 TEST(BmpCodec, RunLengthDataIsExpanded) {
   // RLE8, 6 x 3: a run, a literal, end of line; a move; end of bitmap.
   std::vector<uint8_t> data = {3, 7, 0, 3, 1, 2, 3, 0, 0, 0,  // row 0: 7 7 7 1 2 3
