@@ -112,12 +112,19 @@ static bool WritePng(png_structp png, png_infop info, std::FILE* f, const CImage
   const int depth = image.GetBpp();
   const int channels = depth <= 8 ? 1 : 3;
   const int bitDepth = depth / channels;
+  // The file's colour type must describe the samples each row holds, whatever flags
+  // the image was created with (a colour export makes true-colour images of type 0;
+  // an alpha or colour flag on fewer channels would make the library read past the
+  // row): true colour for three channels, palette or grey for one.
+  const int fileType = channels == 3                                      ? PNG_COLOR_TYPE_RGB
+                       : (image.GetColourType() & PNG_COLOR_MASK_PALETTE) ? PNG_COLOR_TYPE_PALETTE
+                                                                          : PNG_COLOR_TYPE_GRAY;
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.GetWidth()),
-               static_cast<png_uint_32>(image.GetHeight()), bitDepth, image.GetColourType(),
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               static_cast<png_uint_32>(image.GetHeight()), bitDepth, fileType, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color palette[256] = {};
   const CPalette* imagePalette = image.GetPalette();
-  if ((image.GetColourType() & PNG_COLOR_MASK_PALETTE) && imagePalette) {
+  if (fileType == PNG_COLOR_TYPE_PALETTE && imagePalette) {
     // A palette may not have more entries than the depth can index.
     int count = bitDepth < 8 ? 1 << bitDepth : 256;
     for (int i = 0; i < count && i < imagePalette->GetEntryCount(); ++i) {

@@ -140,6 +140,41 @@ TEST(PngCodec, OurFilesReadBackExactlyWithLibpng) {
   EXPECT_EQ(raw.rows[1][4], 200);
 }
 
+TEST(PngCodec, FileColourTypeMatchesTheHeldSamples) {
+  // Colour types that do not describe the held samples: a true-colour image made
+  // with type 0 (as the colour export makes them) or with the alpha bit, and a
+  // one-byte image flagged as colour. The file describes what the rows hold.
+  struct Case {
+    int bpp, colourType, fileType;
+  } cases[] = {
+      {24, 0, PNG_COLOR_TYPE_RGB},
+      {24, 6, PNG_COLOR_TYPE_RGB},
+      {8, 2, PNG_COLOR_TYPE_GRAY},
+      {8, 4, PNG_COLOR_TYPE_GRAY},
+  };
+  for (const Case& c : cases) {
+    CPngImage image;
+    ASSERT_TRUE(image.Create(4, 2, c.bpp, c.colourType));
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < image.GetStride(); ++x)
+        image.GetBits()[y * image.GetStride() + x] = static_cast<uint8_t>(16 * y + x + 1);
+    std::string path = ScratchPath("typed.png");
+    ASSERT_EQ(image.Write(path), 1) << c.colourType;
+    RawPng raw;
+    ASSERT_TRUE(ReadRawPng(path, raw));
+    EXPECT_EQ(raw.colourType, c.fileType) << c.colourType;
+    EXPECT_EQ(raw.bitDepth, 8);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 4; ++x) {
+        Rgb expected = PixelRgb(image, x, y);
+        const std::vector<uint8_t>& row = raw.rows[1 - y];
+        Rgb got = c.fileType == PNG_COLOR_TYPE_RGB ? Rgb{row[3 * x], row[3 * x + 1], row[3 * x + 2]}
+                                                   : Rgb{row[x], row[x], row[x]};
+        EXPECT_EQ(got, expected) << c.colourType << ": " << x << "," << y;
+      }
+  }
+}
+
 TEST(PngCodec, LibpngFilesLoadAsTheirPixels) {
   std::string path = ScratchPath("theirs.png");
   for (bool interlaced : {false, true}) {
