@@ -221,7 +221,9 @@ bool DecodeImage(ByteSource& src, RowSink& sink) {
     }
     put(stack.data(), sp);
   }
-  // A shorter last line is handed over as it is.
+  // A shorter last line is handed over as it is. Bytes after the end code in its
+  // sub-block still belong to this image's data.
+  if (!terminated && blockLeft > 0) src.Skip(static_cast<size_t>(blockLeft));
   return terminated;
 }
 

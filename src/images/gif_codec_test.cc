@@ -337,6 +337,23 @@ TEST(GifCodec, CodeAboveTheTableRepeatsTheLastString) {
   EXPECT_EQ(TopDownIndices(ours), (std::vector<uint8_t>{2, 2, 2, 1, 2, 2}));
 }
 
+TEST(GifCodec, BytesAfterTheEndCodeDoNotHideTheNextImage) {
+  // Two 2 x 1 images. The first one's only sub-block holds a padding byte after the
+  // end code (codes clear, 1, 1, end); the second holds clear, 2, 3, end.
+  std::vector<uint8_t> file = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x81, 0, 0};
+  file.insert(file.end(), {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3});
+  file.insert(file.end(), {',', 0, 0, 0, 0, 2, 0, 1, 0, 0, 2, 3, 0x4C, 0x0A, 0x00, 0});
+  file.insert(file.end(), {',', 0, 0, 0, 0, 2, 0, 1, 0, 0, 2, 2, 0xD4, 0x0A, 0, ';'});
+  std::string path = ScratchPath("padded.gif");
+  lumora_images_test::WriteBytes(path, file);
+  GifPicture theirs;
+  ASSERT_TRUE(DecodeWithGiflib(path, theirs));
+  EXPECT_EQ(theirs.pixels, (std::vector<uint8_t>{2, 3}));
+  CGifImage ours;
+  ASSERT_EQ(ours.Read(path), 1);
+  EXPECT_EQ(TopDownIndices(ours), theirs.pixels);
+}
+
 TEST(GifCodec, WriterRefusals) {
   RecordingMessageSink messages;
   CGifImage colour;
