@@ -183,7 +183,9 @@ bool WriteImageAndCompanions(const std::string& path, CImageFile* image, bool ke
       failed.push_back(path);
       return finish(false);
     }
-  } else if (!converted.Create(w, h, 24, 0)) {
+  } else if (!converted.Create(w, h, 24, 2)) {
+    // Colour type 2 (RGB): with type 0 the PNG writer would declare a grey image
+    // and write a third of every row.
     failed.push_back(path);
     return finish(false);
   }
