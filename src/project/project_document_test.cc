@@ -387,4 +387,25 @@ TEST(ProjectDocumentTest, TemplateKeepsOneDocument) {
   EXPECT_TRUE(docTemplate.LastOpenFailed());
 }
 
+// A failed open leaves the open project as it was, under its own name: a later
+// Save must not write it to the file that could not be opened.
+TEST(ProjectDocumentTest, FailedOpenKeepsTheProjectsName) {
+  ScratchFolder dir("failed_open");
+  WriteImageWithCompanions(dir / "a.bmp", 1, nullptr, -1);
+  WriteFile(dir / "p.opj", "Orbatex Project, Version 1.0\n./a.bmp\n");
+  CMVSDTemplate docTemplate;
+  for (bool visible : {true, false}) {
+    CLumoraDoc* doc = docTemplate.OpenDocumentFile((dir / "p.opj").c_str(), visible);
+    ASSERT_NE(doc, nullptr);
+    RecordingMessageSink messages;
+    docTemplate.OpenDocumentFile((dir / "none.opj").c_str(), visible);
+    EXPECT_TRUE(docTemplate.LastOpenFailed());
+    EXPECT_EQ(messages.texts.size(), 1u);
+    ASSERT_EQ(docTemplate.GetDocument(), doc);
+    EXPECT_EQ(doc->GetImageCount(), 1) << visible;
+    EXPECT_EQ(doc->GetPathName(), dir / "p.opj") << visible;
+    EXPECT_EQ(doc->GetTitle(), "p.opj") << visible;
+  }
+}
+
 }  // namespace
