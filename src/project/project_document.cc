@@ -230,12 +230,16 @@ bool CLumoraDoc::OnExportImages(const ExportRequest& request) {
 
 // ---- Project file ------------------------------------------------------------
 
+bool CLumoraDoc::StoreProjectFile(CArchive& ar, const std::string& projectPath) const {
+  std::vector<std::string> paths;
+  paths.reserve(m_imagePaths.size());
+  for (const FilePath& path : m_imagePaths) paths.push_back(path.Text());
+  return WriteProjectFile(ar, paths, projectPath);
+}
+
 void CLumoraDoc::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
-    std::vector<std::string> paths;
-    paths.reserve(m_imagePaths.size());
-    for (const FilePath& path : m_imagePaths) paths.push_back(path.Text());
-    WriteProjectFile(ar, paths, m_pathName);
+    StoreProjectFile(ar, m_pathName);
     return;
   }
   DeleteContents();
@@ -285,10 +289,11 @@ bool CLumoraDoc::OnSaveDocument(const std::string& path) {
     request.silhouettesAsText = false;
     if (!SaveImageSeries(request)) return false;
   }
+  // The lines are relative to the folder of the file being written, which is
+  // the path name's except when a copy is saved under another name.
   const bool written = WriteFileAtomically(path, [&](std::ostream& out) {
     CArchive ar(out);
-    Serialize(ar);
-    return !ar.Failed();
+    return StoreProjectFile(ar, path);
   });
   if (!written) {
     ShowMessage(kFailedToSaveDocument);

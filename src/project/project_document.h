@@ -150,6 +150,8 @@ class CLumoraDoc {
 
  private:
   bool HasView(DocumentView* view) const;
+  // Writes the project file with the image paths stored relative to projectPath.
+  bool StoreProjectFile(CArchive& ar, const std::string& projectPath) const;
   // Closes the frames of the image views that show this image.
   void CloseViewsOf(const CImageFile* image);
 

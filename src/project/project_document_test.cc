@@ -408,4 +408,19 @@ TEST(ProjectDocumentTest, FailedOpenKeepsTheProjectsName) {
   }
 }
 
+// A copy saved under another name (replace off) lists the images relative to
+// the copy's own folder, so that the copy opens; the document keeps its name.
+TEST(ProjectDocumentTest, SavedCopyStoresPathsForItsOwnFolder) {
+  ScratchFolder dir("save_copy");
+  fs::create_directories(dir.Path() / "sub");
+  WriteImageWithCompanions(dir / "sub/a.bmp", 1, nullptr, -1);
+  CLumoraDoc doc;
+  ASSERT_TRUE(doc.LoadImageWithCompanions(dir / "sub/a.bmp"));
+  ASSERT_TRUE(doc.SaveProjectAs(dir / "p.opj", true));
+  ASSERT_TRUE(doc.SaveProjectAs(dir / "sub/q.opj", false));
+  EXPECT_EQ(ReadFile(dir / "sub/q.opj"), "Orbatex Project, Version 1.0\n./a.bmp\n");
+  EXPECT_EQ(ReadFile(dir / "p.opj"), "Orbatex Project, Version 1.0\n./sub/a.bmp\n");
+  EXPECT_EQ(doc.GetPathName(), dir / "p.opj");
+}
+
 }  // namespace
