@@ -338,5 +338,9 @@ void CLumoraDoc::OnCloseDocument() {
     explorer->DetachDocument();
     explorer->OnUpdate();
   }
+  // Every frame of the project closes with it, not only those of image views.
+  std::vector<DocumentView*> views = m_views;
+  for (DocumentView* view : views)
+    if (HasView(view)) view->CloseFrame();
   DeleteContents();
 }

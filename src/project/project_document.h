@@ -143,7 +143,7 @@ class CLumoraDoc {
   // title plus ".opj"); with replace the path name is set before writing.
   bool SaveProjectAs(const std::string& name, bool replace);
   bool OnNewDocument();
-  // Detaches the explorer and releases everything.
+  // Detaches the explorer, closes the frames of all views and releases everything.
   void OnCloseDocument();
   // Releases every image, camera, snake, the model and the point cloud.
   void DeleteContents();

@@ -174,6 +174,8 @@ TEST(ProjectDocumentTest, CapturedImagesRemovalAndViews) {
   EXPECT_EQ(other.updates, 3);
 
   doc.OnCloseDocument();
+  EXPECT_TRUE(other.closed);  // closing the project closes every view's frame
+  EXPECT_TRUE(doc.GetViews().empty());
   EXPECT_TRUE(explorer.detached);
   EXPECT_EQ(explorer.updates, 4);
   EXPECT_EQ(doc.GetProjectView(), nullptr);
