@@ -291,6 +291,25 @@ TEST(ImageExportTest, GreyConversionOfTheWholePicture) {
   EXPECT_FALSE(fs::exists(dir / "x.xpm"));
 }
 
+// Contours count y from the top of the picture, the image rows from the bottom:
+// a contour around the top rows whitens the top of the binary picture only.
+TEST(ImageExportTest, SilhouettesKeepTheirPlaceOnThePicture) {
+  ScratchFolder dir("orientation");
+  std::unique_ptr<CImageFile> image = MakeImage(20, 16, 1);
+  CSnake snake;
+  // Control points far outside make the curve cover x 0..19 and y 0..3 whole.
+  snake.GetSplines().push_back(ClosedContour({{-40, -20}, {60, -20}, {60, 5.5}, {-40, 5.5}}));
+  ASSERT_TRUE(WriteImageAndCompanions(dir / "top.bmp", image.get(), false, 0, 1, kBinaryImage,
+                                      &snake, false, nullptr));
+  CImageFile top;
+  ASSERT_TRUE(top.Load(dir / "top.bmp"));
+  for (int yTop : {0, 3, 6, 15}) {
+    uint8_t r, g, b;
+    PixelFromTop(top, 10, yTop, r, g, b);
+    EXPECT_EQ(r, yTop <= 3 ? 255 : 0) << yTop;
+  }
+}
+
 // A colour export cut out by the contours must stay a colour picture in every
 // format: a PNG of it is of colour type 2 (RGB) and keeps the inside pixels.
 TEST(ImageExportTest, ColourCutOutsStayColourInPng) {
