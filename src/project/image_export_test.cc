@@ -141,6 +141,48 @@ TEST(ImageExportTest, CancelStopsAfterTheCurrentImage) {
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(doc.GetImagePath(i).IsEmpty());
 }
 
+// The progress window keeps the interface alive, so the user may remove an
+// image while a series is being written. The series then stops: nothing is
+// written from a list that moved under it, and nothing is re-pointed.
+TEST(ImageExportTest, ImageListChangingDuringTheSeriesStopsIt) {
+  class RemovingProgress : public RecordingProgress {
+   public:
+    explicit RemovingProgress(CLumoraDoc& doc) : RecordingProgress(0), doc_(doc) {}
+    void PumpMessages(bool) override {
+      if (++pumps_ == 2) doc_.RemoveImage(0);  // after the first image
+    }
+
+   private:
+    CLumoraDoc& doc_;
+    int pumps_ = 0;
+  };
+  class RemovingShell : public FakeShell {
+   public:
+    explicit RemovingShell(CLumoraDoc& doc) : doc_(doc) {}
+    std::unique_ptr<ProgressReporter> CreateProgress(const std::string&) override {
+      return std::make_unique<RemovingProgress>(doc_);
+    }
+
+   private:
+    CLumoraDoc& doc_;
+  };
+  ScratchFolder dir("list_changes");
+  CLumoraDoc doc;
+  FillProject(doc, 3);
+  RemovingShell shell(doc);
+  doc.SetShell(&shell);
+  ExportRequest request;
+  request.prefixPath = dir / "s.bmp";
+  request.format = 0;
+  request.allImages = true;
+  EXPECT_FALSE(doc.SaveImageSeries(request));
+  ASSERT_EQ(doc.GetImageCount(), 2);
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(doc.GetImagePath(i).IsEmpty());
+  EXPECT_TRUE(fs::exists(dir / "s_0.bmp"));
+  EXPECT_FALSE(fs::exists(dir / "s_1.bmp"));
+  EXPECT_FALSE(fs::exists(dir / "s_2.bmp"));
+}
+
 TEST(ImageExportTest, ProjectModeRepointsEveryImage) {
   ScratchFolder dir("repoint");
   CLumoraDoc doc;

@@ -134,6 +134,7 @@ void CLumoraDoc::AddCapturedImage(std::unique_ptr<CImageFile> image, const CCame
     m_images.push_back(std::move(image));
     m_cameras.push_back(std::make_unique<CCameraMatrix>(camera));
     m_snakes.push_back(std::make_unique<CSnake>());
+    ++m_listChanges;
   }
   RefreshViews();
 }
@@ -150,6 +151,7 @@ bool CLumoraDoc::LoadImageWithCompanions(const std::string& path) {
   m_images.push_back(std::move(image));
   m_cameras.push_back(std::move(camera));
   m_snakes.push_back(std::move(snake));
+  ++m_listChanges;
   return true;
 }
 
@@ -178,6 +180,7 @@ void CLumoraDoc::RemoveImage(int i) {
     EraseAt(m_images, i);
     EraseAt(m_cameras, i);
     EraseAt(m_snakes, i);
+    ++m_listChanges;
   }
   RefreshViews();
 }
@@ -190,6 +193,7 @@ void CLumoraDoc::DeleteContents() {
   m_images.clear();
   m_cameras.clear();
   m_snakes.clear();
+  ++m_listChanges;
   m_pModel.reset();
   m_pPointCloud.reset();
 }
