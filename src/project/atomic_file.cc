@@ -32,10 +32,11 @@ bool RenameOver(const std::string& from, const std::string& to) {
 
 std::string TemporaryPathFor(const std::string& path) {
   std::string name = FilePath(path).GetFileName();
-  // Keep the temporary's name well below the usual 255-byte limit.
-  if (name.size() > 120) name.resize(120);
-  return DirectoryPrefix(path) + "." + name + ".~" + std::to_string(::getpid()) + "_" +
-         std::to_string(temporaryCounter++) + ".tmp";
+  // Keep the temporary's name well below the usual 255-byte limit. Its end stays
+  // the target's: the PNM writer chooses P5 or P6 from the name's last characters.
+  if (name.size() > 120) name.erase(0, name.size() - 120);
+  return DirectoryPrefix(path) + ".~" + std::to_string(::getpid()) + "_" +
+         std::to_string(temporaryCounter++) + "." + name;
 }
 
 bool WriteFileAtomically(const std::string& path, const std::function<bool(std::ostream&)>& write) {

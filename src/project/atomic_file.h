@@ -19,5 +19,6 @@ bool WriteFileAtomically(const std::string& path, const std::function<bool(std::
 bool WriteViaTemporary(const std::string& path,
                        const std::function<bool(const std::string& tempPath)>& write);
 
-// The temporary name used for `path`: a hidden file beside it.
+// The temporary name used for `path`: a hidden file beside it whose name ends
+// with the target's file name (so writers that look at the extension still see it).
 std::string TemporaryPathFor(const std::string& path);

@@ -35,6 +35,8 @@ CLumoraDoc* CMVSDTemplate::OpenDocumentFile(const char* path, bool makeVisible) 
   if (path) {
     m_shell->BeginWaitCursor();
     const bool wasModified = doc.IsModified();
+    const std::string formerPath = doc.GetPathName();
+    const std::string formerTitle = doc.GetTitle();
     doc.SetModifiedFlag(false);
     // The project's folder must be known while the file is read: relative image
     // lines resolve against it.
@@ -44,6 +46,14 @@ CLumoraDoc* CMVSDTemplate::OpenDocumentFile(const char* path, bool makeVisible) 
     m_shell->EndWaitCursor();
     if (!opened) {
       m_lastOpenFailed = true;
+      // A reused document whose file could not be opened still holds the former
+      // project: it keeps that project's name, so that a later Save does not
+      // write it under the name that failed.
+      const bool keepsFormerProject = !created && !doc.IsModified();
+      if (keepsFormerProject) {
+        doc.SetPathName(formerPath);
+        doc.SetTitle(formerTitle);
+      }
       if (makeVisible) {
         if (created) {
           m_shell->CloseFrames(doc);

@@ -183,7 +183,9 @@ bool WriteImageAndCompanions(const std::string& path, CImageFile* image, bool ke
       failed.push_back(path);
       return finish(false);
     }
-  } else if (!converted.Create(w, h, 24, 0)) {
+  } else if (!converted.Create(w, h, 24, 2)) {
+    // Colour type 2 (RGB): with type 0 the PNG writer would declare a grey image
+    // and write a third of every row.
     failed.push_back(path);
     return finish(false);
   }
@@ -224,6 +226,9 @@ bool CLumoraDoc::SaveImageSeries(const ExportRequest& request) {
   const char* ext = ExtensionOfFormat(request.format);
   const std::string base = SeriesBase(request.prefixPath);
   const int n = GetImageCount();
+  // Pumping the progress window runs other commands, which may change the
+  // image list; the series stops rather than write from a list that moved.
+  const unsigned listState = m_listChanges;
   auto selected = [&](int j) {
     return request.allImages ||
            (j < static_cast<int>(request.selection.size()) && request.selection[j] != 0);
@@ -250,6 +255,7 @@ bool CLumoraDoc::SaveImageSeries(const ExportRequest& request) {
   std::vector<std::string> failed;
   size_t k = 0;
   for (int j = 0; j < n; ++j) {
+    if (m_listChanges != listState) return false;
     if (selected(j)) {
       WriteImageAndCompanions(names[k++], m_images[j].get(), !request.allImages, request.format,
                               request.colorMode, request.imageKind, m_snakes[j].get(),
@@ -262,6 +268,7 @@ bool CLumoraDoc::SaveImageSeries(const ExportRequest& request) {
     }
   }
   progress.reset();
+  if (m_listChanges != listState) return false;
 
   if (!failed.empty()) {
     std::string text = kFilesNotWritten;

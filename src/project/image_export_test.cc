@@ -141,6 +141,48 @@ TEST(ImageExportTest, CancelStopsAfterTheCurrentImage) {
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(doc.GetImagePath(i).IsEmpty());
 }
 
+// The progress window keeps the interface alive, so the user may remove an
+// image while a series is being written. The series then stops: nothing is
+// written from a list that moved under it, and nothing is re-pointed.
+TEST(ImageExportTest, ImageListChangingDuringTheSeriesStopsIt) {
+  class RemovingProgress : public RecordingProgress {
+   public:
+    explicit RemovingProgress(CLumoraDoc& doc) : RecordingProgress(0), doc_(doc) {}
+    void PumpMessages(bool) override {
+      if (++pumps_ == 2) doc_.RemoveImage(0);  // after the first image
+    }
+
+   private:
+    CLumoraDoc& doc_;
+    int pumps_ = 0;
+  };
+  class RemovingShell : public FakeShell {
+   public:
+    explicit RemovingShell(CLumoraDoc& doc) : doc_(doc) {}
+    std::unique_ptr<ProgressReporter> CreateProgress(const std::string&) override {
+      return std::make_unique<RemovingProgress>(doc_);
+    }
+
+   private:
+    CLumoraDoc& doc_;
+  };
+  ScratchFolder dir("list_changes");
+  CLumoraDoc doc;
+  FillProject(doc, 3);
+  RemovingShell shell(doc);
+  doc.SetShell(&shell);
+  ExportRequest request;
+  request.prefixPath = dir / "s.bmp";
+  request.format = 0;
+  request.allImages = true;
+  EXPECT_FALSE(doc.SaveImageSeries(request));
+  ASSERT_EQ(doc.GetImageCount(), 2);
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(doc.GetImagePath(i).IsEmpty());
+  EXPECT_TRUE(fs::exists(dir / "s_0.bmp"));
+  EXPECT_FALSE(fs::exists(dir / "s_1.bmp"));
+  EXPECT_FALSE(fs::exists(dir / "s_2.bmp"));
+}
+
 TEST(ImageExportTest, ProjectModeRepointsEveryImage) {
   ScratchFolder dir("repoint");
   CLumoraDoc doc;
@@ -289,6 +331,77 @@ TEST(ImageExportTest, GreyConversionOfTheWholePicture) {
                                        nullptr, false, nullptr, &failed));
   EXPECT_EQ(failed, std::vector<std::string>{dir / "x.xpm"});
   EXPECT_FALSE(fs::exists(dir / "x.xpm"));
+}
+
+// Contours count y from the top of the picture, the image rows from the bottom:
+// a contour around the top rows whitens the top of the binary picture only.
+TEST(ImageExportTest, SilhouettesKeepTheirPlaceOnThePicture) {
+  ScratchFolder dir("orientation");
+  std::unique_ptr<CImageFile> image = MakeImage(20, 16, 1);
+  CSnake snake;
+  // Control points far outside make the curve cover x 0..19 and y 0..3 whole.
+  snake.GetSplines().push_back(ClosedContour({{-40, -20}, {60, -20}, {60, 5.5}, {-40, 5.5}}));
+  ASSERT_TRUE(WriteImageAndCompanions(dir / "top.bmp", image.get(), false, 0, 1, kBinaryImage,
+                                      &snake, false, nullptr));
+  CImageFile top;
+  ASSERT_TRUE(top.Load(dir / "top.bmp"));
+  for (int yTop : {0, 3, 6, 15}) {
+    uint8_t r, g, b;
+    PixelFromTop(top, 10, yTop, r, g, b);
+    EXPECT_EQ(r, yTop <= 3 ? 255 : 0) << yTop;
+  }
+}
+
+// A colour export cut out by the contours must stay a colour picture in every
+// format: a PNG of it is of colour type 2 (RGB) and keeps the inside pixels.
+TEST(ImageExportTest, ColourCutOutsStayColourInPng) {
+  ScratchFolder dir("png_colour");
+  std::unique_ptr<CImageFile> image = MakeImage(8, 6, 3);
+  CSnake snake;
+  snake.GetSplines().push_back(ClosedContour({{-4, -4}, {12, -4}, {12, 10}, {-4, 10}}));
+  for (int kind : {kWithoutBackground, kBinaryImage}) {
+    const std::string name = dir / ("c" + std::to_string(kind) + ".png");
+    ASSERT_TRUE(
+        WriteImageAndCompanions(name, image.get(), false, 4, 0, kind, &snake, false, nullptr));
+    const std::string bytes = lumora_test::ReadFile(name);
+    ASSERT_GT(bytes.size(), 26u);
+    EXPECT_EQ(bytes.substr(12, 4), "IHDR");
+    EXPECT_EQ(static_cast<int>(bytes[24]), 8) << kind;  // bit depth
+    EXPECT_EQ(static_cast<int>(bytes[25]), 2) << kind;  // colour type: RGB
+    CImageFile back;
+    ASSERT_TRUE(back.Load(name));
+    uint8_t r, g, b, r0, g0, b0;
+    back.GetPixelRGB(3, 2, r, g, b);
+    image->GetPixelRGB(3, 2, r0, g0, b0);
+    if (kind == kBinaryImage) r0 = g0 = b0 = 255;
+    EXPECT_EQ(std::vector<int>({r, g, b}), std::vector<int>({r0, g0, b0})) << kind;
+  }
+}
+
+// The PNM writer picks P5 or P6 from the name it is given: a grey series saved
+// as ".pgm" is a P5 file of the grey values, and a 24-bit picture cannot be one.
+TEST(ImageExportTest, GreyPgmSeriesAreP5) {
+  ScratchFolder dir("pgm");
+  std::unique_ptr<CImageFile> image = MakeImage(3, 2, 5);
+  const std::string name = dir / "g_0.pgm";
+  ASSERT_TRUE(WriteImageAndCompanions(name, image.get(), false, 5, 1, kOriginalImage, nullptr,
+                                      false, nullptr));
+  std::string expected = "P5\n3 2\n255\n";
+  for (int y = 1; y >= 0; --y)  // rows from the top
+    for (int x = 0; x < 3; ++x) {
+      uint8_t r, g, b;
+      image->GetPixelRGB(x, y, r, g, b);
+      expected += static_cast<char>(static_cast<int>(0.587 * g + 0.299 * r + 0.114 * b + 0.5));
+    }
+  EXPECT_EQ(lumora_test::ReadFile(name), expected);
+
+  RecordingMessageSink messages;
+  std::vector<std::string> failed;
+  EXPECT_FALSE(WriteImageAndCompanions(dir / "c_0.pgm", image.get(), false, 5, 0, kOriginalImage,
+                                       nullptr, false, nullptr, &failed));
+  EXPECT_EQ(failed, std::vector<std::string>{dir / "c_0.pgm"});
+  EXPECT_EQ(messages.texts, std::vector<std::string>{"PGM Images must be 8 bit or less"});
+  EXPECT_FALSE(fs::exists(dir / "c_0.pgm"));
 }
 
 // The mask of sampled contours against a point-in-polygon test of every cell

@@ -134,6 +134,7 @@ void CLumoraDoc::AddCapturedImage(std::unique_ptr<CImageFile> image, const CCame
     m_images.push_back(std::move(image));
     m_cameras.push_back(std::make_unique<CCameraMatrix>(camera));
     m_snakes.push_back(std::make_unique<CSnake>());
+    ++m_listChanges;
   }
   RefreshViews();
 }
@@ -150,6 +151,7 @@ bool CLumoraDoc::LoadImageWithCompanions(const std::string& path) {
   m_images.push_back(std::move(image));
   m_cameras.push_back(std::move(camera));
   m_snakes.push_back(std::move(snake));
+  ++m_listChanges;
   return true;
 }
 
@@ -178,6 +180,7 @@ void CLumoraDoc::RemoveImage(int i) {
     EraseAt(m_images, i);
     EraseAt(m_cameras, i);
     EraseAt(m_snakes, i);
+    ++m_listChanges;
   }
   RefreshViews();
 }
@@ -190,6 +193,7 @@ void CLumoraDoc::DeleteContents() {
   m_images.clear();
   m_cameras.clear();
   m_snakes.clear();
+  ++m_listChanges;
   m_pModel.reset();
   m_pPointCloud.reset();
 }
@@ -230,12 +234,16 @@ bool CLumoraDoc::OnExportImages(const ExportRequest& request) {
 
 // ---- Project file ------------------------------------------------------------
 
+bool CLumoraDoc::StoreProjectFile(CArchive& ar, const std::string& projectPath) const {
+  std::vector<std::string> paths;
+  paths.reserve(m_imagePaths.size());
+  for (const FilePath& path : m_imagePaths) paths.push_back(path.Text());
+  return WriteProjectFile(ar, paths, projectPath);
+}
+
 void CLumoraDoc::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
-    std::vector<std::string> paths;
-    paths.reserve(m_imagePaths.size());
-    for (const FilePath& path : m_imagePaths) paths.push_back(path.Text());
-    WriteProjectFile(ar, paths, m_pathName);
+    StoreProjectFile(ar, m_pathName);
     return;
   }
   DeleteContents();
@@ -285,10 +293,11 @@ bool CLumoraDoc::OnSaveDocument(const std::string& path) {
     request.silhouettesAsText = false;
     if (!SaveImageSeries(request)) return false;
   }
+  // The lines are relative to the folder of the file being written, which is
+  // the path name's except when a copy is saved under another name.
   const bool written = WriteFileAtomically(path, [&](std::ostream& out) {
     CArchive ar(out);
-    Serialize(ar);
-    return !ar.Failed();
+    return StoreProjectFile(ar, path);
   });
   if (!written) {
     ShowMessage(kFailedToSaveDocument);
@@ -333,5 +342,9 @@ void CLumoraDoc::OnCloseDocument() {
     explorer->DetachDocument();
     explorer->OnUpdate();
   }
+  // Every frame of the project closes with it, not only those of image views.
+  std::vector<DocumentView*> views = m_views;
+  for (DocumentView* view : views)
+    if (HasView(view)) view->CloseFrame();
   DeleteContents();
 }

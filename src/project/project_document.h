@@ -124,8 +124,9 @@ class CLumoraDoc {
   bool OnExportImages(const ExportRequest& request);
 
   // Writes the selected images as a numbered series with their companions (see
-  // image_export.h). False only when the user cancelled, or, in project mode,
-  // when an image could not be written (then nothing is re-pointed).
+  // image_export.h). False only when the user cancelled, when the image list
+  // changed while the progress window kept the interface alive, or, in project
+  // mode, when an image could not be written (then nothing is re-pointed).
   bool SaveImageSeries(const ExportRequest& request);
 
   // ---- Project file.
@@ -143,13 +144,15 @@ class CLumoraDoc {
   // title plus ".opj"); with replace the path name is set before writing.
   bool SaveProjectAs(const std::string& name, bool replace);
   bool OnNewDocument();
-  // Detaches the explorer and releases everything.
+  // Detaches the explorer, closes the frames of all views and releases everything.
   void OnCloseDocument();
   // Releases every image, camera, snake, the model and the point cloud.
   void DeleteContents();
 
  private:
   bool HasView(DocumentView* view) const;
+  // Writes the project file with the image paths stored relative to projectPath.
+  bool StoreProjectFile(CArchive& ar, const std::string& projectPath) const;
   // Closes the frames of the image views that show this image.
   void CloseViewsOf(const CImageFile* image);
 
@@ -166,5 +169,8 @@ class CLumoraDoc {
   std::string m_pathName;
   std::string m_title;
   bool m_modified = false;
+  // Counts the changes of the image list, so that a series save that keeps the
+  // interface alive notices when the list moved under it.
+  unsigned m_listChanges = 0;
   mutable std::mutex m_sceneMutex;
 };

@@ -174,6 +174,8 @@ TEST(ProjectDocumentTest, CapturedImagesRemovalAndViews) {
   EXPECT_EQ(other.updates, 3);
 
   doc.OnCloseDocument();
+  EXPECT_TRUE(other.closed);  // closing the project closes every view's frame
+  EXPECT_TRUE(doc.GetViews().empty());
   EXPECT_TRUE(explorer.detached);
   EXPECT_EQ(explorer.updates, 4);
   EXPECT_EQ(doc.GetProjectView(), nullptr);
@@ -385,6 +387,42 @@ TEST(ProjectDocumentTest, TemplateKeepsOneDocument) {
   // An invisible one returns the document anyway.
   EXPECT_NE(docTemplate.OpenDocumentFile((dir / "none.opj").c_str(), false), nullptr);
   EXPECT_TRUE(docTemplate.LastOpenFailed());
+}
+
+// A failed open leaves the open project as it was, under its own name: a later
+// Save must not write it to the file that could not be opened.
+TEST(ProjectDocumentTest, FailedOpenKeepsTheProjectsName) {
+  ScratchFolder dir("failed_open");
+  WriteImageWithCompanions(dir / "a.bmp", 1, nullptr, -1);
+  WriteFile(dir / "p.opj", "Orbatex Project, Version 1.0\n./a.bmp\n");
+  CMVSDTemplate docTemplate;
+  for (bool visible : {true, false}) {
+    CLumoraDoc* doc = docTemplate.OpenDocumentFile((dir / "p.opj").c_str(), visible);
+    ASSERT_NE(doc, nullptr);
+    RecordingMessageSink messages;
+    docTemplate.OpenDocumentFile((dir / "none.opj").c_str(), visible);
+    EXPECT_TRUE(docTemplate.LastOpenFailed());
+    EXPECT_EQ(messages.texts.size(), 1u);
+    ASSERT_EQ(docTemplate.GetDocument(), doc);
+    EXPECT_EQ(doc->GetImageCount(), 1) << visible;
+    EXPECT_EQ(doc->GetPathName(), dir / "p.opj") << visible;
+    EXPECT_EQ(doc->GetTitle(), "p.opj") << visible;
+  }
+}
+
+// A copy saved under another name (replace off) lists the images relative to
+// the copy's own folder, so that the copy opens; the document keeps its name.
+TEST(ProjectDocumentTest, SavedCopyStoresPathsForItsOwnFolder) {
+  ScratchFolder dir("save_copy");
+  fs::create_directories(dir.Path() / "sub");
+  WriteImageWithCompanions(dir / "sub/a.bmp", 1, nullptr, -1);
+  CLumoraDoc doc;
+  ASSERT_TRUE(doc.LoadImageWithCompanions(dir / "sub/a.bmp"));
+  ASSERT_TRUE(doc.SaveProjectAs(dir / "p.opj", true));
+  ASSERT_TRUE(doc.SaveProjectAs(dir / "sub/q.opj", false));
+  EXPECT_EQ(ReadFile(dir / "sub/q.opj"), "Orbatex Project, Version 1.0\n./a.bmp\n");
+  EXPECT_EQ(ReadFile(dir / "p.opj"), "Orbatex Project, Version 1.0\n./sub/a.bmp\n");
+  EXPECT_EQ(doc.GetPathName(), dir / "p.opj");
 }
 
 }  // namespace
