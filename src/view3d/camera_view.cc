@@ -247,7 +247,14 @@ bool CLumoraView::SetViewpoint(int index) {
   CMatrix K;
   std::array<double, 9> r;
   std::array<double, 3> t;
-  if (!DecomposeCamera(*camera, K, r, t) || !(K.data[4] > 0)) return false;
+  // An affine camera (an isometric capture: third row (0, 0, 0, 1)) has no finite
+  // focal length; its field of view would be 0 and leave nothing to see.
+  if (!DecomposeCamera(*camera, K, r, t) || !(K.data[4] > 0) || !std::isfinite(K.data[4]))
+    return false;
+  for (double d : r)
+    if (!std::isfinite(d)) return false;
+  for (double d : t)
+    if (!std::isfinite(d)) return false;
   const view3d::Mat4 modelview = view3d::ModelviewFromCamera(r, t);
   {
     std::lock_guard lock(m_lock);

@@ -194,6 +194,24 @@ TEST_F(CaptureTest, SetViewpointRestoresTheCapturedCamera) {
   EXPECT_TRUE(view->WaitUntilIdle());
 }
 
+// An isometric capture has no centre and no focal length: its third row is
+// (0, 0, 0, 1). Going to its viewpoint must not leave the view with a field of
+// view of 0 (a blank picture that no navigation key can repair).
+TEST_F(CaptureTest, IsometricCaptureGivesNoViewpoint) {
+  view->OnCommand(ID_ISOMETRIC);
+  const int index = Capture();
+  ASSERT_GE(index, 0);
+  view->OnCommand(ID_ISOMETRIC);  // back to perspective
+  view->SetProjection(40, -1, -1);
+  view->Rotate(0.2, 0.1);
+  const view3d::Mat4 before = view->GetModelview();
+
+  EXPECT_FALSE(view->SetViewpoint(index));
+  EXPECT_EQ(view->GetFovy(), 40.0f);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(view->GetModelview()[i], before[i]) << i;
+  EXPECT_TRUE(view->WaitUntilIdle());
+}
+
 // A textured model leaves texturing on; the axes, glyphs and labels drawn after
 // it must keep their own colours.
 TEST_F(CaptureTest, TexturedModelDoesNotTintTheAxes) {
