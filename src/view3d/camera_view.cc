@@ -21,8 +21,8 @@ constexpr unsigned kFontListBase = 60000;
 constexpr int kSceneListFirst = 50000;
 constexpr int kSceneListLast = 59999;
 
-// R (3 x 3) and t (3 elements) of a camera, as plain arrays; false when the
-// camera cannot be decomposed.
+// R (3 x 3, a proper rotation) and t (3 elements) of a camera, as plain arrays;
+// false when the camera cannot be decomposed.
 bool DecomposeCamera(const CCameraMatrix& camera, CMatrix& K, std::array<double, 9>& r,
                      std::array<double, 3>& t) {
   CMatrix R, T;
@@ -30,6 +30,14 @@ bool DecomposeCamera(const CCameraMatrix& camera, CMatrix& K, std::array<double,
   if (K.rows != 3 || K.cols != 3 || R.rows != 3 || R.cols != 3 || T.Count() != 3) return false;
   for (int i = 0; i < 9; ++i) r[i] = R.data[i];
   for (int i = 0; i < 3; ++i) t[i] = T.data[i];
+  // P and -P are the same camera, but the decomposition of -P gives a mirrored R
+  // that looks backwards; take the sign that makes R a rotation.
+  const double det = r[0] * (r[4] * r[8] - r[5] * r[7]) - r[1] * (r[3] * r[8] - r[5] * r[6]) +
+                     r[2] * (r[3] * r[7] - r[4] * r[6]);
+  if (det < 0) {
+    for (double& d : r) d = -d;
+    for (double& d : t) d = -d;
+  }
   return true;
 }
 

@@ -194,6 +194,26 @@ TEST_F(CaptureTest, SetViewpointRestoresTheCapturedCamera) {
   EXPECT_TRUE(view->WaitUntilIdle());
 }
 
+// P and -P are the same camera (every point projects to the same pixel). A matrix
+// file written with the other sign gives the same viewpoint and the same glyph.
+TEST_F(CaptureTest, NegatedCameraGivesTheSameViewpoint) {
+  view->Rotate(0.3, 0.2);
+  view->Translate(0.4, 0.1, -1.0);
+  const int index = Capture();
+  ASSERT_GE(index, 0);
+  const view3d::Mat4 captured = view->GetModelview();
+  auto image = std::make_unique<CImageFile>();
+  ASSERT_TRUE(image->Create(640, 480, 24));
+  doc->AddCapturedImage(std::move(image), CCameraMatrix(-*doc->GetCamera(index)));
+  ASSERT_EQ(view->GetCameraGlyphCount(), 2);
+
+  view->OnKeyDown(Qt::Key_Escape, Qt::NoModifier);
+  ASSERT_TRUE(view->SetViewpoint(index + 1));
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(view->GetModelview()[i], captured[i], 1e-6) << i;
+  EXPECT_NEAR(view->GetFovy(), 45.0, 1e-4);
+  EXPECT_TRUE(view->WaitUntilIdle());
+}
+
 // An isometric capture has no centre and no focal length: its third row is
 // (0, 0, 0, 1). Going to its viewpoint must not leave the view with a field of
 // view of 0 (a blank picture that no navigation key can repair).
