@@ -41,6 +41,15 @@ bool DecomposeCamera(const CCameraMatrix& camera, CMatrix& K, std::array<double,
   return true;
 }
 
+// A model's texture name lives in the context of the view that drew it. When that
+// context goes (or the view lets go of the project) the names are handed to the
+// deletion queue and the models upload again in whatever view draws them next.
+void ReleaseSceneTextures(const CLumoraDoc& doc) {
+  std::lock_guard sceneLock(doc.SceneMutex());
+  for (C3DObject* object : {doc.GetModel(), doc.GetPointCloud()})
+    if (auto* model = dynamic_cast<C3DModel*>(object)) model->ReleaseTexture();
+}
+
 void DrawText(const char* text) {
   glCallLists(static_cast<GLsizei>(std::strlen(text)), GL_UNSIGNED_BYTE, text);
 }
@@ -56,7 +65,11 @@ CLumoraView::~CLumoraView() {
 
 void CLumoraView::SetDocument(CLumoraDoc* doc) {
   if (doc == m_pDocument) return;
-  if (m_pDocument) m_pDocument->RemoveView(this);
+  if (m_pDocument) {
+    m_pDocument->RemoveView(this);
+    // The rendering thread deletes the names at its next frame or when it ends.
+    if (IsThreadRunning()) ReleaseSceneTextures(*m_pDocument);
+  }
   {
     std::lock_guard lock(m_lock);
     m_pDocument = doc;
@@ -323,6 +336,7 @@ void CLumoraView::DestroyGLContext() {
     std::lock_guard lock(m_lock);
     if (m_context) {
       // Texture names released by models are deleted where they were made.
+      if (m_pDocument) ReleaseSceneTextures(*m_pDocument);
       DeletePendingTextures();
       if (m_sceneList > 0 && glIsList(m_sceneList)) glDeleteLists(m_sceneList, 1);
       glDeleteLists(kFontListBase, static_cast<GLsizei>(m_font->size()));

@@ -281,4 +281,48 @@ TEST_F(CaptureTest, TexturedModelDoesNotTintTheAxes) {
   ASSERT_GE(Capture(), 0);
 }
 
+// The texture name of a model belongs to the context of the view that drew it:
+// a camera view opened later on the same project shows the model textured again.
+TEST_F(CaptureTest, ReopenedViewShowsTheTextureAgain) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string base = QDir(dir.path()).filePath("wall").toStdString();
+  {
+    std::ofstream lys(base + ".lys");
+    lys << "4 2\n0 -20 -20\n0 20 -20\n0 20 20\n0 -20 20\n0 1 2\n0 2 3\n";
+  }
+  {
+    CImageFile texture;
+    ASSERT_TRUE(texture.Create(4, 4, 24));
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) texture.SetPixelRGB(x, y, 255, 255, 0);
+    ASSERT_TRUE(texture.Save(base + ".bmp", 0));
+  }
+  doc->OnImportModel(base + ".lys");
+  // The wall is the plane x = 0: look at it along -x.
+  auto lookAtWall = [&] {
+    view->OnCommand(ID_SHOW_AXIS);
+    view->LookAt(12, 0, 0, 0, 0, 0, 0, 0, 1);
+  };
+  auto centreIsYellow = [&] {
+    const int index = Capture();
+    if (index < 0) return false;
+    uint8_t r, g, b;
+    doc->GetImage(index)->GetPixelRGB(320, 240, r, g, b);
+    return r > 200 && g > 200 && b < 80;
+  };
+  lookAtWall();
+  EXPECT_TRUE(centreIsYellow());
+
+  OpenView();
+  lookAtWall();
+  EXPECT_TRUE(centreIsYellow());
+
+  // Also when the view let go of the project before it closed.
+  view->SetDocument(nullptr);
+  OpenView();
+  lookAtWall();
+  EXPECT_TRUE(centreIsYellow());
+}
+
 }  // namespace
