@@ -65,15 +65,15 @@ CLumoraView::~CLumoraView() {
 
 void CLumoraView::SetDocument(CLumoraDoc* doc) {
   if (doc == m_pDocument) return;
-  if (m_pDocument) {
-    m_pDocument->RemoveView(this);
-    // The rendering thread deletes the names at its next frame or when it ends.
-    if (IsThreadRunning()) ReleaseSceneTextures(*m_pDocument);
-  }
+  CLumoraDoc* old = m_pDocument;
+  if (old) old->RemoveView(this);
   {
     std::lock_guard lock(m_lock);
     m_pDocument = doc;
   }
+  // Only now that no frame can draw the old project any more: the rendering thread
+  // deletes the names at its next frame or when it ends.
+  if (old && IsThreadRunning()) ReleaseSceneTextures(*old);
   if (doc) doc->AddView(this);
   OnUpdate();
 }
