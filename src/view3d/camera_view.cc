@@ -21,8 +21,8 @@ constexpr unsigned kFontListBase = 60000;
 constexpr int kSceneListFirst = 50000;
 constexpr int kSceneListLast = 59999;
 
-// R (3 x 3) and t (3 elements) of a camera, as plain arrays; false when the
-// camera cannot be decomposed.
+// R (3 x 3, a proper rotation) and t (3 elements) of a camera, as plain arrays;
+// false when the camera cannot be decomposed.
 bool DecomposeCamera(const CCameraMatrix& camera, CMatrix& K, std::array<double, 9>& r,
                      std::array<double, 3>& t) {
   CMatrix R, T;
@@ -30,7 +30,24 @@ bool DecomposeCamera(const CCameraMatrix& camera, CMatrix& K, std::array<double,
   if (K.rows != 3 || K.cols != 3 || R.rows != 3 || R.cols != 3 || T.Count() != 3) return false;
   for (int i = 0; i < 9; ++i) r[i] = R.data[i];
   for (int i = 0; i < 3; ++i) t[i] = T.data[i];
+  // P and -P are the same camera, but the decomposition of -P gives a mirrored R
+  // that looks backwards; take the sign that makes R a rotation.
+  const double det = r[0] * (r[4] * r[8] - r[5] * r[7]) - r[1] * (r[3] * r[8] - r[5] * r[6]) +
+                     r[2] * (r[3] * r[7] - r[4] * r[6]);
+  if (det < 0) {
+    for (double& d : r) d = -d;
+    for (double& d : t) d = -d;
+  }
   return true;
+}
+
+// A model's texture name lives in the context of the view that drew it. When that
+// context goes (or the view lets go of the project) the names are handed to the
+// deletion queue and the models upload again in whatever view draws them next.
+void ReleaseSceneTextures(const CLumoraDoc& doc) {
+  std::lock_guard sceneLock(doc.SceneMutex());
+  for (C3DObject* object : {doc.GetModel(), doc.GetPointCloud()})
+    if (auto* model = dynamic_cast<C3DModel*>(object)) model->ReleaseTexture();
 }
 
 void DrawText(const char* text) {
@@ -48,11 +65,15 @@ CLumoraView::~CLumoraView() {
 
 void CLumoraView::SetDocument(CLumoraDoc* doc) {
   if (doc == m_pDocument) return;
-  if (m_pDocument) m_pDocument->RemoveView(this);
+  CLumoraDoc* old = m_pDocument;
+  if (old) old->RemoveView(this);
   {
     std::lock_guard lock(m_lock);
     m_pDocument = doc;
   }
+  // Only now that no frame can draw the old project any more: the rendering thread
+  // deletes the names at its next frame or when it ends.
+  if (old && IsThreadRunning()) ReleaseSceneTextures(*old);
   if (doc) doc->AddView(this);
   OnUpdate();
 }
@@ -247,7 +268,14 @@ bool CLumoraView::SetViewpoint(int index) {
   CMatrix K;
   std::array<double, 9> r;
   std::array<double, 3> t;
-  if (!DecomposeCamera(*camera, K, r, t) || !(K.data[4] > 0)) return false;
+  // An affine camera (an isometric capture: third row (0, 0, 0, 1)) has no finite
+  // focal length; its field of view would be 0 and leave nothing to see.
+  if (!DecomposeCamera(*camera, K, r, t) || !(K.data[4] > 0) || !std::isfinite(K.data[4]))
+    return false;
+  for (double d : r)
+    if (!std::isfinite(d)) return false;
+  for (double d : t)
+    if (!std::isfinite(d)) return false;
   const view3d::Mat4 modelview = view3d::ModelviewFromCamera(r, t);
   {
     std::lock_guard lock(m_lock);
@@ -308,6 +336,7 @@ void CLumoraView::DestroyGLContext() {
     std::lock_guard lock(m_lock);
     if (m_context) {
       // Texture names released by models are deleted where they were made.
+      if (m_pDocument) ReleaseSceneTextures(*m_pDocument);
       DeletePendingTextures();
       if (m_sceneList > 0 && glIsList(m_sceneList)) glDeleteLists(m_sceneList, 1);
       glDeleteLists(kFontListBase, static_cast<GLsizei>(m_font->size()));

@@ -75,7 +75,8 @@ class CLumoraView : public CGLThreadView, public DocumentView {
 
   void BuildCameraGlyphs();
   // Jumps to the viewpoint of camera i of the document: rotation, translation,
-  // viewport size and field of view. False when there is no such camera.
+  // viewport size and field of view. False (nothing changes) when there is no such
+  // camera or it has no finite focal length (an isometric capture).
   bool SetViewpoint(int index);
   // Fills the "Set Viewpoint" submenu with one "Cam%d: %s" entry per image.
   void BuildViewpointMenu(QMenu* submenu);

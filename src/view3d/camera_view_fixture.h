@@ -16,6 +16,11 @@ class CameraViewFixture : public ::testing::Test {
   void SetUp() override {
     EnsureApplication();
     doc = std::make_unique<CLumoraDoc>();
+    OpenView();
+  }
+  // Closes the view (if any) and opens a new one on the same document.
+  void OpenView() {
+    view.reset();
     view = std::make_unique<CLumoraView>();
     view->SetDocument(doc.get());
     view->resize(640, 480);

@@ -1,8 +1,11 @@
+#include <GL/gl.h>
+
 #include <QDir>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <cmath>
 
+#include "scene/scene_object.h"
 #include "view3d/camera_view_fixture.h"
 
 namespace {
@@ -36,6 +39,44 @@ TEST_F(CameraViewTest, StatisticsLineOnlyWithAModelAndTheAxes) {
   index = Capture();
   ASSERT_GE(index, 0);
   EXPECT_EQ(BlackPixelsInStatisticsStrip(*doc->GetImage(index)), 0);
+}
+
+// A quad over the whole picture in the colour the view sets for the model, unlit.
+class FullScreenQuad : public C3DObject {
+ public:
+  void Draw() override {
+    glDisable(GL_LIGHTING);
+    glBegin(GL_QUADS);
+    glVertex3d(-20, -20, 0);
+    glVertex3d(20, -20, 0);
+    glVertex3d(20, 20, 0);
+    glVertex3d(-20, 20, 0);
+    glEnd();
+  }
+};
+
+TEST_F(CameraViewTest, PointCloudMakesTheModelTranslucent) {
+  view->OnCommand(ID_SHOW_AXIS);
+  doc->SetModel(std::make_unique<FullScreenQuad>());
+  doc->RefreshViews();
+  int index = Capture();
+  ASSERT_GE(index, 0);
+  uint8_t r, g, b;
+  // (0.4, 0.3, 0.7) opaque.
+  doc->GetImage(index)->GetPixelRGB(320, 240, r, g, b);
+  EXPECT_NEAR(r, 102, 1);
+  EXPECT_NEAR(g, 77, 1);
+  EXPECT_NEAR(b, 178, 1);
+
+  // With a cloud loaded, alpha 0.5 over the white background.
+  doc->SetPointCloud(std::make_unique<C3DObject>());
+  doc->RefreshViews();
+  index = Capture();
+  ASSERT_GE(index, 0);
+  doc->GetImage(index)->GetPixelRGB(320, 240, r, g, b);
+  EXPECT_NEAR(r, 178, 1);
+  EXPECT_NEAR(g, 166, 1);
+  EXPECT_NEAR(b, 217, 1);
 }
 
 TEST_F(CameraViewTest, ArrowKeysTurnByExactlyFiveDegrees) {

@@ -194,6 +194,44 @@ TEST_F(CaptureTest, SetViewpointRestoresTheCapturedCamera) {
   EXPECT_TRUE(view->WaitUntilIdle());
 }
 
+// P and -P are the same camera (every point projects to the same pixel). A matrix
+// file written with the other sign gives the same viewpoint and the same glyph.
+TEST_F(CaptureTest, NegatedCameraGivesTheSameViewpoint) {
+  view->Rotate(0.3, 0.2);
+  view->Translate(0.4, 0.1, -1.0);
+  const int index = Capture();
+  ASSERT_GE(index, 0);
+  const view3d::Mat4 captured = view->GetModelview();
+  auto image = std::make_unique<CImageFile>();
+  ASSERT_TRUE(image->Create(640, 480, 24));
+  doc->AddCapturedImage(std::move(image), CCameraMatrix(-*doc->GetCamera(index)));
+  ASSERT_EQ(view->GetCameraGlyphCount(), 2);
+
+  view->OnKeyDown(Qt::Key_Escape, Qt::NoModifier);
+  ASSERT_TRUE(view->SetViewpoint(index + 1));
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(view->GetModelview()[i], captured[i], 1e-6) << i;
+  EXPECT_NEAR(view->GetFovy(), 45.0, 1e-4);
+  EXPECT_TRUE(view->WaitUntilIdle());
+}
+
+// An isometric capture has no centre and no focal length: its third row is
+// (0, 0, 0, 1). Going to its viewpoint must not leave the view with a field of
+// view of 0 (a blank picture that no navigation key can repair).
+TEST_F(CaptureTest, IsometricCaptureGivesNoViewpoint) {
+  view->OnCommand(ID_ISOMETRIC);
+  const int index = Capture();
+  ASSERT_GE(index, 0);
+  view->OnCommand(ID_ISOMETRIC);  // back to perspective
+  view->SetProjection(40, -1, -1);
+  view->Rotate(0.2, 0.1);
+  const view3d::Mat4 before = view->GetModelview();
+
+  EXPECT_FALSE(view->SetViewpoint(index));
+  EXPECT_EQ(view->GetFovy(), 40.0f);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(view->GetModelview()[i], before[i]) << i;
+  EXPECT_TRUE(view->WaitUntilIdle());
+}
+
 // A textured model leaves texturing on; the axes, glyphs and labels drawn after
 // it must keep their own colours.
 TEST_F(CaptureTest, TexturedModelDoesNotTintTheAxes) {
@@ -241,6 +279,50 @@ TEST_F(CaptureTest, TexturedModelDoesNotTintTheAxes) {
   // Replacing the model releases its texture; the next frames delete it where it was made.
   doc->OnPrimitive(33001);
   ASSERT_GE(Capture(), 0);
+}
+
+// The texture name of a model belongs to the context of the view that drew it:
+// a camera view opened later on the same project shows the model textured again.
+TEST_F(CaptureTest, ReopenedViewShowsTheTextureAgain) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string base = QDir(dir.path()).filePath("wall").toStdString();
+  {
+    std::ofstream lys(base + ".lys");
+    lys << "4 2\n0 -20 -20\n0 20 -20\n0 20 20\n0 -20 20\n0 1 2\n0 2 3\n";
+  }
+  {
+    CImageFile texture;
+    ASSERT_TRUE(texture.Create(4, 4, 24));
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) texture.SetPixelRGB(x, y, 255, 255, 0);
+    ASSERT_TRUE(texture.Save(base + ".bmp", 0));
+  }
+  doc->OnImportModel(base + ".lys");
+  // The wall is the plane x = 0: look at it along -x.
+  auto lookAtWall = [&] {
+    view->OnCommand(ID_SHOW_AXIS);
+    view->LookAt(12, 0, 0, 0, 0, 0, 0, 0, 1);
+  };
+  auto centreIsYellow = [&] {
+    const int index = Capture();
+    if (index < 0) return false;
+    uint8_t r, g, b;
+    doc->GetImage(index)->GetPixelRGB(320, 240, r, g, b);
+    return r > 200 && g > 200 && b < 80;
+  };
+  lookAtWall();
+  EXPECT_TRUE(centreIsYellow());
+
+  OpenView();
+  lookAtWall();
+  EXPECT_TRUE(centreIsYellow());
+
+  // Also when the view let go of the project before it closed.
+  view->SetDocument(nullptr);
+  OpenView();
+  lookAtWall();
+  EXPECT_TRUE(centreIsYellow());
 }
 
 }  // namespace
