@@ -359,6 +359,13 @@ void CLumoraView::RenderScene() {
   const bool dirty = m_sceneListDirty.exchange(false);
   if (dirty || m_sceneList < 0 || !glIsList(m_sceneList)) {
     const bool record = m_sceneList > 0;
+    // The document replaces its slots under this lock, so neither object can go
+    // away while the list is recorded.
+    std::lock_guard sceneLock(m_pDocument->SceneMutex());
+    // Upload a model's texture before recording: inside the list the upload would
+    // be compiled in and repeated on every replay.
+    if (auto* textured = dynamic_cast<C3DModel*>(m_pDocument->GetModel()))
+      if (!textured->TextureReady()) textured->CreateTexture();
     if (record) {
       if (glIsList(m_sceneList)) glDeleteLists(m_sceneList, 1);
       glNewList(m_sceneList, GL_COMPILE_AND_EXECUTE);
@@ -389,9 +396,6 @@ void CLumoraView::RenderScene() {
 }
 
 void CLumoraView::DrawSceneObjects() {
-  // The document replaces its slots under this lock, so neither object can go
-  // away while it is read here.
-  std::lock_guard sceneLock(m_pDocument->SceneMutex());
   C3DObject* model = m_pDocument->GetModel();
   C3DObject* cloud = m_pDocument->GetPointCloud();
   m_hasModel = model != nullptr;

@@ -99,6 +99,7 @@ class CLumoraView : public CGLThreadView, public DocumentView {
   virtual void ShowViewpointMenu(int x, int y);
 
  private:
+  // Draws the model and the point cloud; the caller holds the document's SceneMutex().
   void DrawSceneObjects();
   void DrawCameraGlyph();
   void DrawAxes();
