@@ -4,6 +4,7 @@
 #include <complex>
 #include <cstdio>
 #include <limits>
+#include <new>
 
 #include "base/archive.h"
 #include "base/draw_context.h"
@@ -291,7 +292,14 @@ std::vector<PolylinePoint> CBSpline::GetPolyline(int samples, double scale) cons
   std::vector<PolylinePoint> points;
   CMatrix s, g, q;
   if (m == 0 || !SampleBasis(samples, s)) return points;
-  points.reserve(static_cast<size_t>(m) * samples + 1);
+  // The count is an int; a polyline beyond it, or beyond memory, is no polyline.
+  const int64_t total = static_cast<int64_t>(m) * samples + 1;
+  if (total > std::numeric_limits<int32_t>::max()) return points;
+  try {
+    points.reserve(static_cast<size_t>(total));
+  } catch (const std::bad_alloc&) {
+    return points;
+  }
   for (int i = 0; i < m; ++i) {
     if (!SegmentCtrlPts(i, g)) return {};
     q = s * g;

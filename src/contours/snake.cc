@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <new>
 #include <string>
 
 #include "base/archive.h"
@@ -40,14 +41,18 @@ bool EdgeStrength(const Image& image, double x, double y, double nx, double ny, 
 }
 
 // The edge point along the normal through (x, y); false when there is no profile to
-// search (a negative range).
+// search (a negative range, or one too long to allocate).
 template <typename Image>
 bool SearchNormal(const Image& image, double x, double y, double nx, double ny, int range,
                   double threshold, int peakMode, std::vector<double>& profile, double& tx,
                   double& ty) {
   if (range < 0) return false;
-  profile.assign(2 * static_cast<size_t>(range) + 1, 0.0);
-  for (int i = -range; i <= range; ++i) {
+  try {
+    profile.assign(2 * static_cast<size_t>(range) + 1, 0.0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (int64_t i = -range; i <= range; ++i) {
     double e;
     if (EdgeStrength(image, x + i * nx, y + i * ny, nx, ny, e)) profile[i + range] = e;
   }
@@ -71,13 +76,15 @@ void SnapToAxis(double& nx, double& ny) {
 }  // namespace
 
 double EdgeProfileOffset(const std::vector<double>& v, int range, double threshold, int peakMode) {
-  const int size = static_cast<int>(v.size());
-  if (range < 0 || size != 2 * range + 1) return 0.0;
-  int k = -1;
+  if (range < 0 || v.size() != 2 * static_cast<size_t>(range) + 1) return 0.0;
+  const int64_t size = static_cast<int64_t>(v.size());
+  int64_t k = -1;
   if (peakMode && range >= 1) {
-    auto isPeak = [&](int i) { return v[i] >= v[i - 1] && v[i] > v[i + 1] && v[i] > threshold; };
+    auto isPeak = [&](int64_t i) {
+      return v[i] >= v[i - 1] && v[i] > v[i + 1] && v[i] > threshold;
+    };
     if (isPeak(range)) k = range;
-    for (int j = 1; k < 0 && j <= range - 1; ++j) {
+    for (int64_t j = 1; k < 0 && j <= range - 1; ++j) {
       if (isPeak(range + j)) {
         k = range + j;
       } else if (isPeak(range - j)) {
@@ -88,15 +95,15 @@ double EdgeProfileOffset(const std::vector<double>& v, int range, double thresho
   if (k < 0) {
     k = 0;
     double best = -1.0;
-    for (int i = 0; i < size; ++i) {
+    for (int64_t i = 0; i < size; ++i) {
       if (v[i] > best) {
         best = v[i];
         k = i;
       }
     }
   }
-  double d = k - range;
-  if (k > 0 && k < 2 * range) {
+  double d = static_cast<double>(k - range);
+  if (k > 0 && k < 2 * static_cast<int64_t>(range)) {
     const double denominator = v[k - 1] + v[k + 1] - 2.0 * v[k];
     // Only a non-finite profile can make it vanish; then the whole-pixel offset stands.
     if (denominator != 0.0) d += 0.5 * (v[k - 1] - v[k + 1]) / denominator;

@@ -3,9 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <numbers>
 
 #include "contours/test_draw_recorder.h"
+
+// Lets a test make every larger allocation fail, to see a move give up cleanly.
+namespace {
+bool g_failLargeAllocations = false;
+}
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  if (g_failLargeAllocations && size > (1u << 20)) throw std::bad_alloc();
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -283,6 +298,22 @@ TEST(SnakeTest, FailedMovesLeaveContourAndHistoryAlone) {
   far.GetSplines().push_back(CircleCurve(6, -500, -500, 30));
   far.Select(1);
   EXPECT_EQ(far.MoveToEdges(flat, kSamples, kRange, kThreshold, 1, 1), 1.0);
+}
+
+TEST(SnakeTest, ProfileThatCannotBeAllocatedFailsTheMove) {
+  const CByteMatrix flat = UniformImage(100, 100, 10);
+  CSnake snake;
+  snake.GetSplines().push_back(CircleCurve(4, 50, 50, 20));
+  snake.Select(1);
+  // A profile of 2 R + 1 doubles beyond what can be allocated: every search fails,
+  // no sample is left and the move fails without touching the contour.
+  g_failLargeAllocations = true;
+  const double result = snake.MoveToEdges(flat, kSamples, 1 << 20, kThreshold, 1, 1);
+  g_failLargeAllocations = false;
+  EXPECT_EQ(result, -1.0);
+  EXPECT_EQ(snake.GetHistoryCount(), 0);
+  EXPECT_EQ(snake.GetCurrent()->ctrlPts[0]->x, 70);
+  EXPECT_EQ(snake.GetCurrent()->ctrlPts[0]->y, 50);
 }
 
 TEST(SnakeTest, DrawAllHighlightsTheSelectedContour) {

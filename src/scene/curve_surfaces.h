@@ -30,8 +30,9 @@ class CRevSurface : public C3DObject {
   virtual int LoadMeridian(const char* path);
 
   // Builds the mesh: `samples` rows per meridian segment (plus the end row of an
-  // open meridian), `angularSteps` vertices per row. Always returns 1; a
-  // meridian without segments gives an empty mesh.
+  // open meridian), `angularSteps` vertices per row. Returns 1; a meridian
+  // without segments gives an empty mesh. A mesh that cannot be allocated is left
+  // empty and gives 0.
   virtual int BuildSurface(int angularSteps, int samples);
 
   CBSpline& Meridian() { return *meridian; }
@@ -72,7 +73,8 @@ class CTubularSurface : public C3DObject {
   virtual int LoadCurve(const char* path);
 
   // Sweeps a circle of `radius` with `stepsAround` vertices along the curve, with
-  // `stepsPerCtrlPt` rings per control point. Always returns 1.
+  // `stepsPerCtrlPt` rings per control point. Returns 1; a mesh that cannot be
+  // allocated is left empty and gives 0.
   virtual int BuildSurface(double radius, int stepsAround, int stepsPerCtrlPt);
 
   const WavefrontCurve& Curve() const { return file; }

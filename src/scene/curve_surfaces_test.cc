@@ -3,15 +3,30 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/archive.h"
-#include "contours/bspline.h"
 #include "base/test_support.h"
+#include "contours/bspline.h"
+
+// Lets a test make every larger allocation fail, to see a build give up cleanly.
+namespace {
+bool g_failLargeAllocations = false;
+}
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  if (g_failLargeAllocations && size > (1u << 20)) throw std::bad_alloc();
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -22,7 +37,9 @@ class CurveSurfaceTest : public ::testing::Test {
   std::string Write(const std::string& name, const std::string& text) {
     return lumora_test::WriteFile(folder_ / name, text);
   }
-  lumora_test::ScratchFolder folder_{std::string("curve_surface_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  lumora_test::ScratchFolder folder_{
+      std::string("curve_surface_") +
+      ::testing::UnitTest::GetInstance()->current_test_info()->name()};
   const fs::path& dir_ = folder_.Path();
 };
 
@@ -190,6 +207,44 @@ TEST_F(CurveSurfaceTest, RevolutionRowsAndBands) {
   }
   EXPECT_NEAR(hi, (ymax - ymin) * 0.1 / 2, 1e-12);
   EXPECT_NEAR(lo, -(ymax - ymin) * 0.1 / 2, 1e-12);
+}
+
+// A mesh that cannot be allocated (a large curve file) leaves an empty surface and
+// a failed build, never an exception for the command to meet.
+TEST_F(CurveSurfaceTest, MeshesThatCannotBeAllocatedAreEmpty) {
+  std::vector<std::pair<double, double>> ring;
+  for (int i = 0; i < 1000; ++i) ring.push_back({20 + 5 * std::cos(i * 0.01), 3.0 * i});
+  CRevSurface surface;
+  ASSERT_EQ(surface.LoadMeridian(WriteMeridian(dir_, "big.b", 1, ring).c_str()), 1);
+  g_failLargeAllocations = true;  // 10000 rows of 36 vertices: 8.6 MB of positions
+  const int built = surface.BuildSurface(36, 10);
+  g_failLargeAllocations = false;
+  EXPECT_EQ(built, 0);
+  EXPECT_EQ(surface.GetVertexCount(), 0);
+  EXPECT_EQ(surface.GetTriangleCount(), 0);
+  EXPECT_TRUE(surface.Vertices().empty());
+  EXPECT_EQ(surface.BuildSurface(36, 10), 1);  // with memory to spare it builds
+  EXPECT_EQ(surface.GetVertexCount(), 10000 * 36);
+
+  std::string text = "g long\n";
+  const int n = 2000;
+  for (int i = 0; i < n; ++i)
+    text += "v " + std::to_string(i) + " " + std::to_string(i % 7) + " 0\n";
+  text += "cstype bspline\ndeg 3\ncurv 3 " + std::to_string(n);
+  for (int i = 1; i <= n; ++i) text += " " + std::to_string(i);
+  text += "\nparm u";
+  for (int k = 0; k < n + 4; ++k) text += " " + std::to_string(k);
+  text += "\nend\n";
+  CTubularSurface tube;
+  ASSERT_EQ(tube.LoadCurve(Write("long.obj", text).c_str()), 1);
+  ASSERT_TRUE(tube.HasCurve());
+  g_failLargeAllocations = true;  // about 60000 rings of 36 vertices
+  const int tubeBuilt = tube.BuildSurface(0.5, 36, 30);
+  g_failLargeAllocations = false;
+  EXPECT_EQ(tubeBuilt, 0);
+  EXPECT_EQ(tube.GetVertexCount(), 0);
+  EXPECT_EQ(tube.GetTriangleCount(), 0);
+  EXPECT_TRUE(tube.HasCurve());  // the curve stays for distances
 }
 
 TEST_F(CurveSurfaceTest, RevolutionWithoutSegmentsIsEmpty) {

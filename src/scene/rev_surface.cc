@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <new>
 #include <numbers>
 
 #include "base/archive.h"
@@ -66,7 +67,13 @@ int CRevSurface::BuildSurface(int angularSteps, int samples) {
   }
   verticalOffset = -(ymin + ymax) / 2.0;
 
-  AllocateMesh(static_cast<int>(rows * A), 2 * A * M);
+  try {
+    AllocateMesh(static_cast<int>(rows * A), 2 * A * M);
+  } catch (const std::bad_alloc&) {
+    // A meridian too long for memory: an empty surface rather than an exception.
+    C3DObject::ClearGeometry();
+    return 0;
+  }
   std::vector<double> cosines(A), sines(A);
   for (int j = 0; j < A; ++j) {
     const double theta = 2.0 * std::numbers::pi * j / A;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numbers>
 
 #include "scene/curve_projection.h"
@@ -63,7 +64,13 @@ int CTubularSurface::BuildSurface(double radiusIn, int stepsAround, int stepsPer
   const int G = static_cast<int>(rings);
   const bool periodic = file.periodic != 0;
   const int bands = G < 2 ? 0 : (periodic ? G : G - 1);
-  AllocateMesh(G * Q, 2 * Q * bands);
+  try {
+    AllocateMesh(G * Q, 2 * Q * bands);
+  } catch (const std::bad_alloc&) {
+    // A curve too long for memory: an empty tube rather than an exception.
+    C3DObject::ClearGeometry();
+    return 0;
+  }
 
   std::vector<double> cosines(Q), sines(Q);
   for (int j = 0; j < Q; ++j) {
