@@ -8,21 +8,9 @@
 #include <new>
 #include <numbers>
 
+#include "base/allocation_limit.h"
 #include "contours/polynomial_roots.h"
 #include "contours/test_draw_recorder.h"
-
-// Lets a test make every larger allocation fail, to see an operation give up cleanly.
-namespace {
-bool g_failLargeAllocations = false;
-}
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  if (g_failLargeAllocations && size > (1u << 20)) throw std::bad_alloc();
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -103,12 +91,12 @@ TEST(BSplineTest, PolylineThatCannotBeAllocatedIsEmpty) {
   CBSpline curve = CircleCurve(10, 50, 50, 20);
   // The sampling matrices fit (30000 x 4 doubles), the polyline of 10 x 30000 + 1
   // points does not.
-  g_failLargeAllocations = true;
+  lumora_test::SetAllocationLimit(1 << 20);
   int count = -1;
   const std::vector<PolylinePoint> line = curve.GetPolyline(30000, 1.0, count);
   DrawRecorder dc;
   curve.Draw(dc, 1.0, 30000, Pen{{255, 0, 0}, 1, PenStyle::Solid});
-  g_failLargeAllocations = false;
+  lumora_test::SetAllocationLimit(0);
   EXPECT_TRUE(line.empty());
   EXPECT_EQ(count, 0);
   EXPECT_EQ(dc.Count("line"), 0);

@@ -7,20 +7,8 @@
 #include <new>
 #include <numbers>
 
+#include "base/allocation_limit.h"
 #include "contours/test_draw_recorder.h"
-
-// Lets a test make every larger allocation fail, to see a move give up cleanly.
-namespace {
-bool g_failLargeAllocations = false;
-}
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  if (g_failLargeAllocations && size > (1u << 20)) throw std::bad_alloc();
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -307,9 +295,9 @@ TEST(SnakeTest, ProfileThatCannotBeAllocatedFailsTheMove) {
   snake.Select(1);
   // A profile of 2 R + 1 doubles beyond what can be allocated: every search fails,
   // no sample is left and the move fails without touching the contour.
-  g_failLargeAllocations = true;
+  lumora_test::SetAllocationLimit(1 << 20);
   const double result = snake.MoveToEdges(flat, kSamples, 1 << 20, kThreshold, 1, 1);
-  g_failLargeAllocations = false;
+  lumora_test::SetAllocationLimit(0);
   EXPECT_EQ(result, -1.0);
   EXPECT_EQ(snake.GetHistoryCount(), 0);
   EXPECT_EQ(snake.GetCurrent()->ctrlPts[0]->x, 70);

@@ -11,22 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/allocation_limit.h"
 #include "base/archive.h"
 #include "base/test_support.h"
 #include "contours/bspline.h"
-
-// Lets a test make every larger allocation fail, to see a build give up cleanly.
-namespace {
-bool g_failLargeAllocations = false;
-}
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  if (g_failLargeAllocations && size > (1u << 20)) throw std::bad_alloc();
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -216,9 +204,9 @@ TEST_F(CurveSurfaceTest, MeshesThatCannotBeAllocatedAreEmpty) {
   for (int i = 0; i < 1000; ++i) ring.push_back({20 + 5 * std::cos(i * 0.01), 3.0 * i});
   CRevSurface surface;
   ASSERT_EQ(surface.LoadMeridian(WriteMeridian(dir_, "big.b", 1, ring).c_str()), 1);
-  g_failLargeAllocations = true;  // 10000 rows of 36 vertices: 8.6 MB of positions
+  lumora_test::SetAllocationLimit(1 << 20);  // 10000 rows of 36 vertices: 8.6 MB of positions
   const int built = surface.BuildSurface(36, 10);
-  g_failLargeAllocations = false;
+  lumora_test::SetAllocationLimit(0);
   EXPECT_EQ(built, 0);
   EXPECT_EQ(surface.GetVertexCount(), 0);
   EXPECT_EQ(surface.GetTriangleCount(), 0);
@@ -238,9 +226,9 @@ TEST_F(CurveSurfaceTest, MeshesThatCannotBeAllocatedAreEmpty) {
   CTubularSurface tube;
   ASSERT_EQ(tube.LoadCurve(Write("long.obj", text).c_str()), 1);
   ASSERT_TRUE(tube.HasCurve());
-  g_failLargeAllocations = true;  // about 60000 rings of 36 vertices
+  lumora_test::SetAllocationLimit(1 << 20);  // about 60000 rings of 36 vertices
   const int tubeBuilt = tube.BuildSurface(0.5, 36, 30);
-  g_failLargeAllocations = false;
+  lumora_test::SetAllocationLimit(0);
   EXPECT_EQ(tubeBuilt, 0);
   EXPECT_EQ(tube.GetVertexCount(), 0);
   EXPECT_EQ(tube.GetTriangleCount(), 0);

@@ -8,20 +8,8 @@
 #include <random>
 #include <string>
 
+#include "base/allocation_limit.h"
 #include "scene/scene_object.h"
-
-// Lets a test make every larger allocation fail, to see a factory give up cleanly.
-namespace {
-bool g_failLargeAllocations = false;
-}
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  if (g_failLargeAllocations && size > 4096) throw std::bad_alloc();
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -71,9 +59,9 @@ TEST(PrimitivesTest, EmptyObjectIsValid) {
 }
 
 TEST(PrimitivesTest, FailedAllocationLeavesNoObject) {
-  g_failLargeAllocations = true;
+  lumora_test::SetAllocationLimit(4096);
   auto torus = CreatePrimitiveForCommand(33002);
-  g_failLargeAllocations = false;
+  lumora_test::SetAllocationLimit(0);
   EXPECT_EQ(torus, nullptr);
 }
 
