@@ -16,6 +16,19 @@ using CaptureTest = CameraViewFixture;
 
 double At(const CMatrix& m, int r, int c) { return m.data[r * m.cols + c]; }
 
+// Writes a two-triangle quad with the given four corners ("x y z" lines) and a
+// plain yellow texture beside it; returns the model's path.
+std::string WriteYellowQuad(const QTemporaryDir& dir, const char* corners) {
+  const std::string base = QDir(dir.path()).filePath("quad").toStdString();
+  std::ofstream(base + ".lys") << "4 2\n" << corners << "0 1 2\n0 2 3\n";
+  CImageFile texture;
+  EXPECT_TRUE(texture.Create(4, 4, 24));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) texture.SetPixelRGB(x, y, 255, 255, 0);
+  EXPECT_TRUE(texture.Save(base + ".bmp", 0));
+  return base + ".lys";
+}
+
 TEST_F(CaptureTest, DefaultViewProjectsTheOriginTo320By239) {
   const int index = Capture();
   ASSERT_GE(index, 0);
@@ -237,19 +250,7 @@ TEST_F(CaptureTest, IsometricCaptureGivesNoViewpoint) {
 TEST_F(CaptureTest, TexturedModelDoesNotTintTheAxes) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const std::string base = QDir(dir.path()).filePath("quad").toStdString();
-  {
-    std::ofstream lys(base + ".lys");
-    lys << "4 2\n-4 -2 -1\n-2 -2 -1\n-2 0 -1\n-4 0 -1\n0 1 2\n0 2 3\n";
-  }
-  {
-    CImageFile texture;
-    ASSERT_TRUE(texture.Create(4, 4, 24));
-    for (int y = 0; y < 4; ++y)
-      for (int x = 0; x < 4; ++x) texture.SetPixelRGB(x, y, 255, 255, 0);
-    ASSERT_TRUE(texture.Save(base + ".bmp", 0));
-  }
-  doc->OnImportModel(base + ".lys");
+  doc->OnImportModel(WriteYellowQuad(dir, "-4 -2 -1\n-2 -2 -1\n-2 0 -1\n-4 0 -1\n"));
   const auto* model = dynamic_cast<const C3DModel*>(doc->GetModel());
   ASSERT_NE(model, nullptr);
   ASSERT_TRUE(model->HasTexture());
@@ -286,19 +287,7 @@ TEST_F(CaptureTest, TexturedModelDoesNotTintTheAxes) {
 TEST_F(CaptureTest, ReopenedViewShowsTheTextureAgain) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const std::string base = QDir(dir.path()).filePath("wall").toStdString();
-  {
-    std::ofstream lys(base + ".lys");
-    lys << "4 2\n0 -20 -20\n0 20 -20\n0 20 20\n0 -20 20\n0 1 2\n0 2 3\n";
-  }
-  {
-    CImageFile texture;
-    ASSERT_TRUE(texture.Create(4, 4, 24));
-    for (int y = 0; y < 4; ++y)
-      for (int x = 0; x < 4; ++x) texture.SetPixelRGB(x, y, 255, 255, 0);
-    ASSERT_TRUE(texture.Save(base + ".bmp", 0));
-  }
-  doc->OnImportModel(base + ".lys");
+  doc->OnImportModel(WriteYellowQuad(dir, "0 -20 -20\n0 20 -20\n0 20 20\n0 -20 20\n"));
   // The wall is the plane x = 0: look at it along -x.
   auto lookAtWall = [&] {
     view->OnCommand(ID_SHOW_AXIS);
