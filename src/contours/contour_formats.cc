@@ -1,40 +1,15 @@
 #include "contours/contour_formats.h"
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <system_error>
 
 #include "base/archive.h"
+#include "base/atomic_file.h"
 #include "contours/bspline.h"
 #include "contours/eps_writer.h"
 #include "contours/snake.h"
 
 namespace {
-
-// Writes the bytes to a temporary file beside `path` and renames it over `path`, so
-// that a failed save never clobbers an existing file.
-bool CommitFile(const std::string& path, const std::string& bytes) {
-  const std::string temp = path + ".part";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (out.fail()) {
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temp, path, error);
-  if (error) {
-    std::filesystem::remove(temp, error);
-    return false;
-  }
-  return true;
-}
 
 // Runs `write` on a storing archive over memory and commits the bytes.
 template <typename Write>
@@ -42,7 +17,10 @@ bool SaveThrough(const std::string& path, Write write) {
   std::ostringstream buffer(std::ios::binary);
   CArchive ar(buffer);
   if (!write(ar) || ar.Failed()) return false;
-  return CommitFile(path, buffer.str());
+  const std::string bytes = buffer.str();
+  return WriteFileAtomically(path, [&](std::ostream& out) {
+    return static_cast<bool>(out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())));
+  });
 }
 
 void WriteBezierSegments(CEpsWriter& eps, const CBSpline& curve) {

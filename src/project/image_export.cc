@@ -12,7 +12,7 @@
 #include "contours/snake.h"
 #include "images/image_file.h"
 #include "numerics/camera_matrix.h"
-#include "project/atomic_file.h"
+#include "base/atomic_file.h"
 #include "project/file_path.h"
 #include "project/progress.h"
 #include "project/project_document.h"

@@ -11,7 +11,7 @@
 #include "contours/snake.h"
 #include "images/image_file.h"
 #include "numerics/camera_matrix.h"
-#include "project/atomic_file.h"
+#include "base/atomic_file.h"
 #include "project/document_view.h"
 #include "project/image_export.h"
 #include "project/project_file.h"

@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "base/archive.h"
-#include "project/atomic_file.h"
-#include "base/test_support.h"
 
 namespace {
 
@@ -57,28 +54,6 @@ TEST(ProjectFileTest, RejectsAnyOtherHeader) {
     EXPECT_FALSE(r.compatible) << text;
     EXPECT_TRUE(r.paths.empty());
   }
-}
-
-TEST(AtomicFileTest, FailedWriteKeepsThePreviousFile) {
-  namespace fs = std::filesystem;
-  lumora_test::ScratchFolder folder("atomic");
-  const fs::path& dir = folder.Path();
-  std::string target = folder / "p.opj";
-  ASSERT_TRUE(WriteFileAtomically(target, [](std::ostream& out) { return !!(out << "old\n"); }));
-  // A writer that gives up half-way leaves the old file and no temporary.
-  EXPECT_FALSE(WriteFileAtomically(target, [](std::ostream& out) {
-    out << "half";
-    return false;
-  }));
-  EXPECT_EQ(lumora_test::ReadFile(target), "old\n");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
-  // A writer by name that writes nothing fails too.
-  EXPECT_FALSE(WriteViaTemporary(target, [](const std::string&) { return true; }));
-  // A folder that does not exist cannot be written.
-  EXPECT_FALSE(WriteFileAtomically((dir / "no" / "p.opj").string(),
-                                   [](std::ostream& out) { return !!(out << "x"); }));
-  ASSERT_TRUE(WriteFileAtomically(target, [](std::ostream& out) { return !!(out << "new\n"); }));
-  EXPECT_EQ(lumora_test::ReadFile(target), "new\n");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "project/atomic_file.h"
+#include "base/atomic_file.h"
 
 #include <unistd.h>
 
@@ -6,11 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "project/file_path.h"
-
 namespace {
 
 std::atomic<unsigned> temporaryCounter{0};
+
+// Both separators count, as everywhere in Lumora's path handling.
+size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
 
 void RemoveQuietly(const std::string& path) {
   std::error_code ec;
@@ -31,12 +32,14 @@ bool RenameOver(const std::string& from, const std::string& to) {
 }  // namespace
 
 std::string TemporaryPathFor(const std::string& path) {
-  std::string name = FilePath(path).GetFileName();
+  const size_t split = LastSeparator(path);
+  const std::string folder = split == std::string::npos ? std::string() : path.substr(0, split + 1);
+  std::string name = split == std::string::npos ? path : path.substr(split + 1);
   // Keep the temporary's name well below the usual 255-byte limit. Its end stays
   // the target's: the PNM writer chooses P5 or P6 from the name's last characters.
   if (name.size() > 120) name.erase(0, name.size() - 120);
-  return DirectoryPrefix(path) + ".~" + std::to_string(::getpid()) + "_" +
-         std::to_string(temporaryCounter++) + "." + name;
+  return folder + ".~" + std::to_string(::getpid()) + "_" + std::to_string(temporaryCounter++) +
+         "." + name;
 }
 
 bool WriteFileAtomically(const std::string& path, const std::function<bool(std::ostream&)>& write) {
