@@ -9,6 +9,8 @@
 
 #include "contours/snake.h"
 
+namespace lumora {
+
 namespace {
 
 CByteMatrix DiscImage(int width, int height, double cx, double cy, double radius) {
@@ -46,3 +48,5 @@ void BM_MoveToEdges(benchmark::State& state) {
 BENCHMARK(BM_MoveToEdges)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace lumora

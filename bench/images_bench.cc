@@ -15,6 +15,8 @@
 
 #include "images/image_codecs.h"
 
+namespace lumora {
+
 namespace {
 
 constexpr int kWidth = 4000;
@@ -290,3 +292,5 @@ IMAGE_BENCH(BM_PpmDecodeOurs);
 IMAGE_BENCH(BM_PpmEncodeOurs);
 
 }  // namespace
+
+}  // namespace lumora

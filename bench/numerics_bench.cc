@@ -13,6 +13,8 @@
 #include <lapacke.h>
 #endif
 
+namespace lumora {
+
 namespace {
 
 CMatrix Random(int r, int c, unsigned seed) {
@@ -82,3 +84,5 @@ BENCHMARK(BM_Solve)->Apply(Sizes);
 BENCHMARK(BM_LapackSVD)->Apply(Sizes);
 BENCHMARK(BM_LapackSolve)->Apply(Sizes);
 #endif
+
+}  // namespace lumora

@@ -14,6 +14,8 @@
 #include "project/even_odd_fill.h"
 #include "project/image_export.h"
 
+namespace lumora {
+
 namespace {
 
 constexpr int kWidth = 1024;
@@ -94,3 +96,5 @@ void BM_PerPixelRegionTestOneImage(benchmark::State& state) {
 BENCHMARK(BM_PerPixelRegionTestOneImage)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
+
+}  // namespace lumora

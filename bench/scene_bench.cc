@@ -10,6 +10,8 @@
 
 #include "scene/mesh_distance.h"
 
+namespace lumora {
+
 namespace {
 
 constexpr double kR = 2.0, kr = 0.6;
@@ -141,3 +143,5 @@ BENCHMARK(BM_MeanDistanceNearSurface)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_MeanDistanceBoundingBox)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_BatchNearSurface)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_BatchBoundingBox)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace lumora

@@ -16,6 +16,8 @@
 #include "scene/scene_object.h"
 #include "view3d/camera_view.h"
 
+namespace lumora {
+
 namespace {
 
 void EnsureApplication() {
@@ -129,3 +131,5 @@ BENCHMARK(BM_Capture)
     ->UseRealTime();
 
 }  // namespace
+
+}  // namespace lumora

@@ -6,7 +6,7 @@
 
 LUMORA_PACKAGES=(
   # build
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config clang-format
   # desktop shell and 3D view
   qt6-base-dev libqt6opengl6-dev
   libgl-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri

@@ -10,6 +10,9 @@ lumora_install_deps
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 chmod 700 "$XDG_RUNTIME_DIR"
 
+echo "== source format =="
+bash "$root/scripts/check_format.sh"
+
 echo "== full build and tests =="
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$root/build" -j2

@@ -16,6 +16,8 @@
 #include "scene/primitives.h"
 #include "view3d/camera_view.h"
 
+namespace lumora {
+
 namespace {
 
 // Messages of the core libraries as modal boxes with an OK button.
@@ -38,8 +40,10 @@ void AddCommand(QMenu* menu, CLumoraView* view, const QString& caption, int id,
 }
 
 }  // namespace
+}  // namespace lumora
 
 int main(int argc, char** argv) {
+  using namespace lumora;
   QApplication app(argc, argv);
   MessageBoxSink sink;
   SetMessageSink(&sink);

@@ -8,9 +8,9 @@ namespace {
 std::atomic<std::size_t> g_limit{0};
 }
 
-namespace lumora_test {
+namespace lumora::test {
 void SetAllocationLimit(std::size_t bytes) { g_limit.store(bytes); }
-}  // namespace lumora_test
+}  // namespace lumora::test
 
 // The array and aligned forms fall back to these.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"

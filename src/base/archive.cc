@@ -5,6 +5,8 @@
 #include <istream>
 #include <ostream>
 
+namespace lumora {
+
 static_assert(std::endian::native == std::endian::little,
               "the archive writes host-order values; add byte swapping for big-endian hosts");
 
@@ -176,3 +178,5 @@ bool CArchive::ReadString(std::string& line) {
   line = std::move(result);
   return true;
 }
+
+}  // namespace lumora

@@ -20,6 +20,8 @@
 //
 // Nothing here throws. The first failed read or write marks the archive failed;
 // later reads return false and leave their outputs alone.
+namespace lumora {
+
 class CArchive {
  public:
   enum Mode { store, load };
@@ -78,3 +80,5 @@ class CArchive {
   std::map<std::string, uint32_t, std::less<>> storedClasses_;
   std::map<uint32_t, std::string> loadedClasses_;
 };
+
+}  // namespace lumora

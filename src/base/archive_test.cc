@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+namespace lumora {
+
 namespace {
 
 std::string Bytes(std::initializer_list<int> b) {
@@ -109,3 +111,5 @@ TEST(ArchiveTest, BytesRemainingCountsWhatIsLeft) {
 }
 
 }  // namespace
+
+}  // namespace lumora

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace lumora {
+
 namespace {
 
 std::atomic<unsigned> temporaryCounter{0};
@@ -73,3 +75,5 @@ bool WriteViaTemporary(const std::string& path,
   }
   return RenameOver(temp, path);
 }
+
+}  // namespace lumora

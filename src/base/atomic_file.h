@@ -12,6 +12,8 @@
 // Opens a temporary binary stream, lets `write` fill it, and on success (write
 // returned true and the stream is sound after closing) renames it to `path`.
 // Returns false and removes the temporary on any failure.
+namespace lumora {
+
 bool WriteFileAtomically(const std::string& path, const std::function<bool(std::ostream&)>& write);
 
 // The same for writers that want a file name (the image codecs): `write` gets the
@@ -22,3 +24,5 @@ bool WriteViaTemporary(const std::string& path,
 // The temporary name used for `path`: a hidden file beside it whose name ends
 // with the target's file name (so writers that look at the extension still see it).
 std::string TemporaryPathFor(const std::string& path);
+
+}  // namespace lumora

@@ -7,11 +7,13 @@
 
 #include "base/test_support.h"
 
+namespace lumora {
+
 namespace {
 
 TEST(AtomicFileTest, FailedWriteKeepsThePreviousFile) {
   namespace fs = std::filesystem;
-  lumora_test::ScratchFolder folder("atomic");
+  test::ScratchFolder folder("atomic");
   const fs::path& dir = folder.Path();
   std::string target = folder / "p.opj";
   ASSERT_TRUE(WriteFileAtomically(target, [](std::ostream& out) { return !!(out << "old\n"); }));
@@ -20,7 +22,7 @@ TEST(AtomicFileTest, FailedWriteKeepsThePreviousFile) {
     out << "half";
     return false;
   }));
-  EXPECT_EQ(lumora_test::ReadFile(target), "old\n");
+  EXPECT_EQ(test::ReadFile(target), "old\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
   // A writer by name that writes nothing fails too.
   EXPECT_FALSE(WriteViaTemporary(target, [](const std::string&) { return true; }));
@@ -28,7 +30,9 @@ TEST(AtomicFileTest, FailedWriteKeepsThePreviousFile) {
   EXPECT_FALSE(WriteFileAtomically((dir / "no" / "p.opj").string(),
                                    [](std::ostream& out) { return !!(out << "x"); }));
   ASSERT_TRUE(WriteFileAtomically(target, [](std::ostream& out) { return !!(out << "new\n"); }));
-  EXPECT_EQ(lumora_test::ReadFile(target), "new\n");
+  EXPECT_EQ(test::ReadFile(target), "new\n");
 }
 
 }  // namespace
+
+}  // namespace lumora

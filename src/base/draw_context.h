@@ -6,6 +6,8 @@
 // implements it with QPainter; tests implement it with a recorder. Coordinates are
 // device pixels, x to the right, y downward.
 
+namespace lumora {
+
 struct Rgb {
   uint8_t r = 0, g = 0, b = 0;
   friend bool operator==(const Rgb&, const Rgb&) = default;
@@ -58,3 +60,5 @@ class DrawContext {
   virtual void DrawBitmap(const BitmapRef& bitmap, int xDest, int yDest, int wDest, int hDest,
                           int xSrc, int ySrc, int wSrc, int hSrc, RasterOp op) = 0;
 };
+
+}  // namespace lumora

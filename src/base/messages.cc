@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+namespace lumora {
+
 namespace {
 std::atomic<MessageSink*> g_sink{nullptr};
 }
@@ -33,3 +35,5 @@ void ShowMessageF(const char* format, ...) {
 
 RecordingMessageSink::RecordingMessageSink() : previous_(SetMessageSink(this)) {}
 RecordingMessageSink::~RecordingMessageSink() { SetMessageSink(previous_); }
+
+}  // namespace lumora

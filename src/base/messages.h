@@ -6,6 +6,8 @@
 // Every text the user sees in a message box leaves the core through this one
 // interface. The desktop application installs a sink that shows a modal box with
 // an OK button; tests install a recorder. Without a sink, messages are dropped.
+namespace lumora {
+
 class MessageSink {
  public:
   virtual ~MessageSink() = default;
@@ -33,3 +35,5 @@ class RecordingMessageSink : public MessageSink {
  private:
   MessageSink* previous_;
 };
+
+}  // namespace lumora

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace lumora_test {
+namespace lumora::test {
 
 // A fresh, empty folder under the temporary directory, unique to this process and
 // name, removed with everything in it at the end.
@@ -49,4 +49,4 @@ inline std::string WriteFile(const std::string& path, std::string_view bytes) {
   return path;
 }
 
-}  // namespace lumora_test
+}  // namespace lumora::test

@@ -10,6 +10,8 @@
 #include "base/draw_context.h"
 #include "contours/polynomial_roots.h"
 
+namespace lumora {
+
 namespace {
 
 const CBSplineBasis& Basis() {
@@ -502,3 +504,5 @@ bool CBSpline::WriteText(CArchive& ar) const {
   }
   return true;
 }
+
+}  // namespace lumora

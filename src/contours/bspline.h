@@ -6,6 +6,8 @@
 
 #include "numerics/matrix.h"
 
+namespace lumora {
+
 class CArchive;
 class DrawContext;
 struct Pen;
@@ -115,3 +117,5 @@ class CBSpline {
   int closed = 0;
   std::vector<std::unique_ptr<CCtrlPt>> ctrlPts;  // never holds null
 };
+
+}  // namespace lumora

@@ -12,6 +12,8 @@
 #include "contours/polynomial_roots.h"
 #include "contours/test_draw_recorder.h"
 
+namespace lumora {
+
 namespace {
 
 CBSpline MakeCurve(int closed, std::initializer_list<std::pair<double, double>> points) {
@@ -91,12 +93,12 @@ TEST(BSplineTest, PolylineThatCannotBeAllocatedIsEmpty) {
   CBSpline curve = CircleCurve(10, 50, 50, 20);
   // The sampling matrices fit (30000 x 4 doubles), the polyline of 10 x 30000 + 1
   // points does not.
-  lumora_test::SetAllocationLimit(1 << 20);
+  test::SetAllocationLimit(1 << 20);
   int count = -1;
   const std::vector<PolylinePoint> line = curve.GetPolyline(30000, 1.0, count);
   DrawRecorder dc;
   curve.Draw(dc, 1.0, 30000, Pen{{255, 0, 0}, 1, PenStyle::Solid});
-  lumora_test::SetAllocationLimit(0);
+  test::SetAllocationLimit(0);
   EXPECT_TRUE(line.empty());
   EXPECT_EQ(count, 0);
   EXPECT_EQ(dc.Count("line"), 0);
@@ -323,3 +325,5 @@ TEST(BSplineTest, CopyIsDeep) {
 }
 
 }  // namespace
+
+}  // namespace lumora

@@ -9,6 +9,8 @@
 #include "contours/eps_writer.h"
 #include "contours/snake.h"
 
+namespace lumora {
+
 namespace {
 
 // Runs `write` on a storing archive over memory and commits the bytes.
@@ -107,3 +109,5 @@ bool ExportContoursEps(const std::string& path, const CSnake& snake, int width, 
 bool ExportBSplineEps(const std::string& path, const CBSpline& curve, int width, int height) {
   return ExportEps(path, width, height, [&](auto&& write) { write(curve); });
 }
+
+}  // namespace lumora

@@ -3,6 +3,8 @@
 #include <iosfwd>
 #include <string>
 
+namespace lumora {
+
 class CBSpline;
 class CSnake;
 
@@ -35,3 +37,5 @@ bool ExportContoursEps(const std::string& path, const CSnake& snake, int width, 
                        bool allContours);
 // One contour.
 bool ExportBSplineEps(const std::string& path, const CBSpline& curve, int width, int height);
+
+}  // namespace lumora

@@ -9,10 +9,12 @@
 #include <sstream>
 
 #include "base/archive.h"
+#include "base/test_support.h"
 #include "contours/bspline.h"
 #include "contours/eps_writer.h"
 #include "contours/snake.h"
-#include "base/test_support.h"
+
+namespace lumora {
 
 namespace {
 
@@ -33,12 +35,13 @@ std::string AsString(const Bytes& b) { return std::string(b.begin(), b.end()); }
 class ContourFilesTest : public ::testing::Test {
  protected:
   std::string Path(const char* name) const { return folder_ / name; }
-  static std::string ReadAll(const std::string& path) { return lumora_test::ReadFile(path); }
+  static std::string ReadAll(const std::string& path) { return test::ReadFile(path); }
   static void WriteAll(const std::string& path, const std::string& bytes) {
-    lumora_test::WriteFile(path, bytes);
+    test::WriteFile(path, bytes);
   }
 
-  lumora_test::ScratchFolder folder_{std::string("contours_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  test::ScratchFolder folder_{std::string("contours_") +
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name()};
   const std::filesystem::path& dir_ = folder_.Path();
 };
 
@@ -309,3 +312,5 @@ TEST_F(ContourFilesTest, EpsExportWritesOneBezierPerSegment) {
 }
 
 }  // namespace
+
+}  // namespace lumora

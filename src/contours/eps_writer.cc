@@ -2,6 +2,8 @@
 
 #include <locale>
 
+namespace lumora {
+
 CEpsWriter::~CEpsWriter() { Close(); }
 
 int CEpsWriter::Open(const std::string& filePath, int left, int bottom, int right, int top) {
@@ -61,3 +63,5 @@ bool CEpsWriter::Close() {
   stream.reset();
   return ok;
 }
+
+}  // namespace lumora

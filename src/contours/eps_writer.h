@@ -7,6 +7,8 @@
 // Writes Encapsulated PostScript: a fixed prolog with short definitions, stroked
 // cubic Bezier segments with y flipped into PostScript's upward axis, and a trailer.
 // Every operation does nothing while no file is open.
+namespace lumora {
+
 class CEpsWriter {
  public:
   CEpsWriter() = default;
@@ -30,3 +32,5 @@ class CEpsWriter {
   std::unique_ptr<std::ofstream> stream;
   int llx = 0, lly = 0, urx = 0, ury = 0;
 };
+
+}  // namespace lumora

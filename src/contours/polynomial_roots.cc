@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace lumora {
+
 namespace {
 constexpr int kMaxIterations = 100;
 constexpr double kRoundOff = 6e-16;  // relative rounding of one Horner step
@@ -87,3 +89,5 @@ std::vector<std::complex<double>> PolynomialRoots(const std::vector<std::complex
   }
   return roots;
 }
+
+}  // namespace lumora

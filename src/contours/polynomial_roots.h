@@ -5,6 +5,8 @@
 
 // Laguerre's method on the polynomial c[0] + c[1] z + ... + c[m] z^m, starting from
 // x; at most 100 iterations. Without polishing it also stops once |dx| <= eps |x|.
+namespace lumora {
+
 std::complex<double> LaguerreRoot(const std::vector<std::complex<double>>& coeffs, int degree,
                                   std::complex<double> x, double eps, bool polish);
 
@@ -14,3 +16,5 @@ std::complex<double> LaguerreRoot(const std::vector<std::complex<double>>& coeff
 // empty vector for a degree outside 1..99.
 std::vector<std::complex<double>> PolynomialRoots(const std::vector<std::complex<double>>& coeffs,
                                                   bool polish);
+
+}  // namespace lumora

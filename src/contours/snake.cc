@@ -9,6 +9,8 @@
 #include "base/archive.h"
 #include "base/draw_context.h"
 
+namespace lumora {
+
 namespace {
 
 // The smallest contour a loader can meet: a class reference tag, the closed flag and
@@ -303,3 +305,5 @@ double CSnake::MoveToEdgesImpl(const Image& image, int samples, int range, doubl
   }
   return 1.0;
 }
+
+}  // namespace lumora

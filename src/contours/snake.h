@@ -6,6 +6,8 @@
 #include "contours/bspline.h"
 #include "numerics/matrix.h"
 
+namespace lumora {
+
 class CArchive;
 class DrawContext;
 struct Pen;
@@ -82,3 +84,5 @@ class CSnake {
 // none, the first largest value; refined by a parabola through its neighbours.
 double EdgeProfileOffset(const std::vector<double>& profile, int range, double threshold,
                          int peakMode);
+
+}  // namespace lumora

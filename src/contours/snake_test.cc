@@ -10,6 +10,8 @@
 #include "base/allocation_limit.h"
 #include "contours/test_draw_recorder.h"
 
+namespace lumora {
+
 namespace {
 
 // The photo view's settings for one move.
@@ -295,9 +297,9 @@ TEST(SnakeTest, ProfileThatCannotBeAllocatedFailsTheMove) {
   snake.Select(1);
   // A profile of 2 R + 1 doubles beyond what can be allocated: every search fails,
   // no sample is left and the move fails without touching the contour.
-  lumora_test::SetAllocationLimit(1 << 20);
+  test::SetAllocationLimit(1 << 20);
   const double result = snake.MoveToEdges(flat, kSamples, 1 << 20, kThreshold, 1, 1);
-  lumora_test::SetAllocationLimit(0);
+  test::SetAllocationLimit(0);
   EXPECT_EQ(result, -1.0);
   EXPECT_EQ(snake.GetHistoryCount(), 0);
   EXPECT_EQ(snake.GetCurrent()->ctrlPts[0]->x, 70);
@@ -322,3 +324,5 @@ TEST(SnakeTest, DrawAllHighlightsTheSelectedContour) {
 }
 
 }  // namespace
+
+}  // namespace lumora

@@ -6,6 +6,8 @@
 #include "base/draw_context.h"
 
 // A DrawContext that keeps every call as a line of text, for the drawing tests.
+namespace lumora {
+
 class DrawRecorder : public DrawContext {
  public:
   Pen GetPen() const override { return pen; }
@@ -48,3 +50,5 @@ class DrawRecorder : public DrawContext {
     return std::string(what) + " " + std::to_string(x) + " " + std::to_string(y);
   }
 };
+
+}  // namespace lumora

@@ -10,14 +10,16 @@
 #include "images/file_io.h"
 #include "images/image_codecs.h"
 
-using lumora_images::FilePtr;
-using lumora_images::Le16;
-using lumora_images::Le32;
-using lumora_images::OpenFile;
-using lumora_images::PutIndex;
-using lumora_images::PutLe16;
-using lumora_images::PutLe32;
-using lumora_images::RemainingBytes;
+namespace lumora {
+
+using images::FilePtr;
+using images::Le16;
+using images::Le32;
+using images::OpenFile;
+using images::PutIndex;
+using images::PutLe16;
+using images::PutLe32;
+using images::RemainingBytes;
 
 namespace {
 
@@ -238,3 +240,5 @@ int CBmpImage::Write(const std::string& argument) {
   ok = ok && std::fclose(file.release()) == 0;
   return ok ? 1 : 0;
 }
+
+}  // namespace lumora

@@ -6,7 +6,7 @@
 #include <string>
 
 // Small helpers the codecs share: an owned C stream and little-endian fields.
-namespace lumora_images {
+namespace lumora::images {
 
 struct FileCloser {
   void operator()(std::FILE* f) const {
@@ -60,4 +60,4 @@ inline void PutIndex(uint8_t* row, int x, int bpp, int value) {
   row[bit >> 3] = static_cast<uint8_t>((row[bit >> 3] & ~mask) | ((value << shift) & mask));
 }
 
-}  // namespace lumora_images
+}  // namespace lumora::images

@@ -9,11 +9,13 @@
 #include "images/file_io.h"
 #include "images/image_codecs.h"
 
-using lumora_images::FilePtr;
-using lumora_images::IndexAt;
-using lumora_images::Le16;
-using lumora_images::OpenFile;
-using lumora_images::RemainingBytes;
+namespace lumora {
+
+using images::FilePtr;
+using images::IndexAt;
+using images::Le16;
+using images::OpenFile;
+using images::RemainingBytes;
 
 namespace {
 
@@ -454,8 +456,8 @@ int CGifImage::Write(const std::string& argument) {
   }
   PacketWriter out(file.get());
   uint8_t header[13] = {'G', 'I', 'F', '8', '7', 'a'};
-  lumora_images::PutLe16(header + 6, static_cast<uint32_t>(width));
-  lumora_images::PutLe16(header + 8, static_cast<uint32_t>(height));
+  images::PutLe16(header + 6, static_cast<uint32_t>(width));
+  images::PutLe16(header + 8, static_cast<uint32_t>(height));
   header[10] = 0x80 | ((8 - 1) << 5) | (8 - 1);
   out.Raw(header, 13);
   // Images without a palette are grey: their table is the grey ramp of their depth.
@@ -467,8 +469,8 @@ int CGifImage::Write(const std::string& argument) {
     out.Raw(c.b);
   }
   uint8_t descriptor[11] = {','};
-  lumora_images::PutLe16(descriptor + 5, static_cast<uint32_t>(width));
-  lumora_images::PutLe16(descriptor + 7, static_cast<uint32_t>(height));
+  images::PutLe16(descriptor + 5, static_cast<uint32_t>(width));
+  images::PutLe16(descriptor + 7, static_cast<uint32_t>(height));
   descriptor[9] = 0;
   descriptor[10] = 8;  // minimum code size
   out.Raw(descriptor, 11);
@@ -494,3 +496,5 @@ int CGifImage::Write(const std::string& argument) {
   }
   return 1;
 }
+
+}  // namespace lumora

@@ -12,8 +12,10 @@
 #include "images/image_codecs.h"
 #include "images/test_files.h"
 
-using lumora_images_test::ReadBytes;
-using lumora_images_test::ScratchPath;
+namespace lumora {
+
+using test::ReadBytes;
+using test::ScratchPath;
 
 namespace {
 
@@ -314,7 +316,7 @@ TEST(GifCodec, DataWithoutLeadingClearCode) {
   file.insert(file.end(), {0, 0, 0, 255, 255, 255, 1, 1, 1, 2, 2, 2});
   file.insert(file.end(), {',', 0, 0, 0, 0, 2, 0, 2, 0, 0, 2, 2, 0x71, 0x0A, 0, ';'});
   std::string path = ScratchPath("noclear.gif");
-  lumora_images_test::WriteBytes(path, file);
+  test::WriteBytes(path, file);
   GifPicture theirs;
   ASSERT_TRUE(DecodeWithGiflib(path, theirs));
   EXPECT_EQ(theirs.pixels, (std::vector<uint8_t>{1, 1, 1, 1}));
@@ -331,7 +333,7 @@ TEST(GifCodec, CodeAboveTheTableRepeatsTheLastString) {
   file.insert(file.end(), {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3});
   file.insert(file.end(), {',', 0, 0, 0, 0, 3, 0, 2, 0, 0, 2, 3, 0xD4, 0x63, 0x05, 0, ';'});
   std::string path = ScratchPath("badcode.gif");
-  lumora_images_test::WriteBytes(path, file);
+  test::WriteBytes(path, file);
   CGifImage ours;
   ASSERT_EQ(ours.Read(path), 1);
   EXPECT_EQ(TopDownIndices(ours), (std::vector<uint8_t>{2, 2, 2, 1, 2, 2}));
@@ -345,7 +347,7 @@ TEST(GifCodec, BytesAfterTheEndCodeDoNotHideTheNextImage) {
   file.insert(file.end(), {',', 0, 0, 0, 0, 2, 0, 1, 0, 0, 2, 3, 0x4C, 0x0A, 0x00, 0});
   file.insert(file.end(), {',', 0, 0, 0, 0, 2, 0, 1, 0, 0, 2, 2, 0xD4, 0x0A, 0, ';'});
   std::string path = ScratchPath("padded.gif");
-  lumora_images_test::WriteBytes(path, file);
+  test::WriteBytes(path, file);
   GifPicture theirs;
   ASSERT_TRUE(DecodeWithGiflib(path, theirs));
   EXPECT_EQ(theirs.pixels, (std::vector<uint8_t>{2, 3}));
@@ -367,3 +369,5 @@ TEST(GifCodec, WriterRefusals) {
 }
 
 }  // namespace
+
+}  // namespace lumora

@@ -10,6 +10,8 @@
 // re-created and partly filled; it never reads or writes outside a buffer.
 
 // BMP (format 0): files with a file header or bare bitmaps (core or info header).
+namespace lumora {
+
 class CBmpImage : public CImageFileImpl {
  public:
   explicit CBmpImage(std::string path = {}) : CImageFileImpl(std::move(path), 0) {}
@@ -49,3 +51,5 @@ class CPnmImage : public CImageFileImpl {
   // P5 when the name ends in ".pgm" (any case), P6 otherwise.
   int Write(const std::string& path) override;
 };
+
+}  // namespace lumora

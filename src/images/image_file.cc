@@ -10,11 +10,13 @@
 #include "images/file_io.h"
 #include "images/image_codecs.h"
 
-using lumora_images::IndexAt;
-using lumora_images::Le16;
-using lumora_images::Le32;
-using lumora_images::PutIndex;
-using lumora_images::PutLe16;
+namespace lumora {
+
+using images::IndexAt;
+using images::Le16;
+using images::Le32;
+using images::PutIndex;
+using images::PutLe16;
 
 static_assert(std::endian::native == std::endian::little,
               "the bitmap header is copied to and from the block as it is laid out in memory");
@@ -551,3 +553,5 @@ int CImageFile::Save(const std::string& p, int f) {
   }
   return impl->Write(p);
 }
+
+}  // namespace lumora

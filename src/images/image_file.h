@@ -17,6 +17,8 @@
 // evenly spaced levels, so an 8-bit value is its own grey level).
 
 // Largest image any reader or Create accepts, in pixels.
+namespace lumora {
+
 constexpr int64_t kMaxImagePixels = int64_t{1} << 28;
 
 // Format codes chosen by file extension.
@@ -252,3 +254,5 @@ class CImageFile {
   std::string path;
   std::unique_ptr<CImageImpl> impl;
 };
+
+}  // namespace lumora

@@ -11,7 +11,9 @@
 #include "images/image_codecs.h"
 #include "images/test_files.h"
 
-using lumora_images_test::ScratchPath;
+namespace lumora {
+
+using test::ScratchPath;
 
 namespace {
 
@@ -298,3 +300,5 @@ TEST(ImageFile, FormatsWithoutCodecFailAndKeepTheImage) {
 }
 
 }  // namespace
+
+}  // namespace lumora

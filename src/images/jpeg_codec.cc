@@ -16,8 +16,10 @@
 #include "images/file_io.h"
 #include "images/image_codecs.h"
 
-using lumora_images::FilePtr;
-using lumora_images::OpenFile;
+namespace lumora {
+
+using images::FilePtr;
+using images::OpenFile;
 
 namespace {
 
@@ -154,3 +156,5 @@ int CJpegImage::Write(const std::string& argument) {
   ok = std::fclose(file.release()) == 0 && ok;
   return ok ? 1 : 0;
 }
+
+}  // namespace lumora

@@ -17,11 +17,13 @@
 #include "images/image_codecs.h"
 #include "images/test_files.h"
 
-using lumora_images_test::Append16;
-using lumora_images_test::Append32;
-using lumora_images_test::ReadBytes;
-using lumora_images_test::ScratchPath;
-using lumora_images_test::WriteBytes;
+namespace lumora {
+
+using test::Append16;
+using test::Append32;
+using test::ReadBytes;
+using test::ScratchPath;
+using test::WriteBytes;
 
 namespace {
 
@@ -307,3 +309,5 @@ TEST(MalformedInput, Pnm) {
 }
 
 }  // namespace
+
+}  // namespace lumora

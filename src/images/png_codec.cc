@@ -10,9 +10,11 @@
 #include "images/file_io.h"
 #include "images/image_codecs.h"
 
-using lumora_images::FilePtr;
-using lumora_images::OpenFile;
-using lumora_images::RemainingBytes;
+namespace lumora {
+
+using images::FilePtr;
+using images::OpenFile;
+using images::RemainingBytes;
 
 namespace {
 
@@ -157,3 +159,5 @@ int CPngImage::Write(const std::string& argument) {
   ok = std::fclose(file.release()) == 0 && ok;
   return ok ? 1 : 0;
 }
+
+}  // namespace lumora

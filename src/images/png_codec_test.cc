@@ -10,7 +10,9 @@
 #include "images/image_codecs.h"
 #include "images/test_files.h"
 
-using lumora_images_test::ScratchPath;
+namespace lumora {
+
+using test::ScratchPath;
 
 namespace {
 
@@ -265,3 +267,5 @@ TEST(PngCodec, AlphaIsCompositedAndWideGreyNarrowed) {
 }
 
 }  // namespace
+
+}  // namespace lumora

@@ -8,10 +8,12 @@
 #include "images/file_io.h"
 #include "images/image_codecs.h"
 
-using lumora_images::FilePtr;
-using lumora_images::IndexAt;
-using lumora_images::OpenFile;
-using lumora_images::RemainingBytes;
+namespace lumora {
+
+using images::FilePtr;
+using images::IndexAt;
+using images::OpenFile;
+using images::RemainingBytes;
 
 int CPnmImage::Read(const std::string& argument) {
   FilePtr file = OpenFile(UsePath(argument), "rb");
@@ -84,3 +86,5 @@ int CPnmImage::Write(const std::string& argument) {
   ok = std::fclose(file.release()) == 0 && ok;
   return ok ? 1 : 0;
 }
+
+}  // namespace lumora

@@ -9,9 +9,11 @@
 #include "images/image_codecs.h"
 #include "images/test_files.h"
 
-using lumora_images_test::ReadBytes;
-using lumora_images_test::ScratchPath;
-using lumora_images_test::WriteBytes;
+namespace lumora {
+
+using test::ReadBytes;
+using test::ScratchPath;
+using test::WriteBytes;
 
 namespace {
 
@@ -119,3 +121,5 @@ TEST(PnmCodec, ColourRoundTripAndGreyRefusal) {
 }
 
 }  // namespace
+
+}  // namespace lumora

@@ -12,11 +12,11 @@
 
 #include "base/test_support.h"
 
-namespace lumora_images_test {
+namespace lumora::test {
 
 // A path in the test program's scratch folder, which is removed at exit.
 inline std::string ScratchPath(const std::string& name) {
-  static lumora_test::ScratchFolder folder("images");
+  static test::ScratchFolder folder("images");
   return folder / name;
 }
 
@@ -40,4 +40,4 @@ inline void Append32(std::vector<uint8_t>& v, uint32_t x) {
   Append16(v, x >> 16);
 }
 
-}  // namespace lumora_images_test
+}  // namespace lumora::test

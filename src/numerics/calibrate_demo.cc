@@ -8,6 +8,8 @@
 
 #include "numerics/camera_matrix.h"
 
+namespace lumora {
+
 namespace {
 
 CMatrix Rotation(double ax, double ay, double az) {
@@ -37,8 +39,10 @@ void Print(const char* name, const CMatrix& m) {
 }
 
 }  // namespace
+}  // namespace lumora
 
 int main() {
+  using namespace lumora;
   const int kPoints = 40;
   const double kNoise = 0.5;  // pixels, standard deviation
 

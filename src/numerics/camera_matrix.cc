@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace lumora {
+
 CCameraMatrix::CCameraMatrix() {
   SetSize(3, 4);
   SetIdentity(1.0);
@@ -177,3 +179,5 @@ CMatrix CCameraMatrix::Triangulate(const CCameraMatrix& other, const CMatrix& x1
   Triangulate(other, x1, x2, X);
   return X;
 }
+
+}  // namespace lumora

@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+namespace lumora {
+
 namespace {
 
 CMatrix Make(int r, int c, std::vector<double> v) {
@@ -253,3 +255,5 @@ TEST(CameraMatrixTest, ProjectOnPrincipalPlaneStillSucceeds) {
 }
 
 }  // namespace
+
+}  // namespace lumora

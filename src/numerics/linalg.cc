@@ -5,6 +5,8 @@
 #include <memory>
 #include <new>
 
+namespace lumora {
+
 namespace numerics_internal {
 
 namespace {
@@ -415,3 +417,5 @@ CMatrix PseudoInverse(const CMatrix& A) {
 }
 
 }  // namespace numerics_internal
+
+}  // namespace lumora

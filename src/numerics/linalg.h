@@ -5,6 +5,8 @@
 
 #include "numerics/matrix.h"
 
+namespace lumora {
+
 namespace numerics_internal {
 
 int QR(const CMatrix& A, CMatrix& Q, CMatrix& R);
@@ -19,3 +21,5 @@ CMatrix PseudoInverse(const CMatrix& A);
 unsigned char WrapToByte(double x);
 
 }  // namespace numerics_internal
+
+}  // namespace lumora

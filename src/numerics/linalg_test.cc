@@ -10,6 +10,8 @@
 
 #include "numerics/matrix.h"
 
+namespace lumora {
+
 namespace {
 
 CMatrix Make(int r, int c, std::vector<double> v) {
@@ -480,3 +482,5 @@ TEST(LinalgTest, ByteMatrixRunsThroughDoubles) {
 }
 
 }  // namespace
+
+}  // namespace lumora

@@ -14,6 +14,8 @@
 #include "base/archive.h"
 #include "numerics/linalg.h"
 
+namespace lumora {
+
 namespace {
 
 using numerics_internal::WrapToByte;
@@ -969,3 +971,5 @@ CBSplineBasis::CBSplineBasis() {
   std::copy_n(kBasis, 16, data.get());
   *this /= 6.0;
 }
+
+}  // namespace lumora

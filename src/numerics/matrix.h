@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+namespace lumora {
+
 class CArchive;
 
 // Dense row-major matrix with zero-based indices. Element (r, c) is data[r * cols + c];
@@ -162,3 +164,5 @@ struct Point3 {
   double y = 0;
   double z = 0;
 };
+
+}  // namespace lumora

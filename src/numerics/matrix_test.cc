@@ -10,6 +10,8 @@
 
 #include "base/archive.h"
 
+namespace lumora {
+
 namespace {
 
 CMatrix Make(int r, int c, std::vector<double> v) {
@@ -393,3 +395,5 @@ TEST(MatrixTest, DumpText) {
 }
 
 }  // namespace
+
+}  // namespace lumora

@@ -3,6 +3,8 @@
 #include "base/messages.h"
 #include "project/project_document.h"
 
+namespace lumora {
+
 namespace {
 constexpr char kFailedToCreateDocument[] = "Failed to create empty document.";
 }
@@ -87,3 +89,5 @@ void CMVSDTemplate::CloseDocument() {
   m_document->OnCloseDocument();
   m_document.reset();
 }
+
+}  // namespace lumora

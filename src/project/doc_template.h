@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+namespace lumora {
+
 class CLumoraDoc;
 
 // The windowing half of opening and closing the project, supplied by the shell.
@@ -53,3 +55,5 @@ class CMVSDTemplate {
   int m_untitledCount = 0;
   bool m_lastOpenFailed = false;
 };
+
+}  // namespace lumora

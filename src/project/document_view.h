@@ -1,5 +1,7 @@
 #pragma once
 
+namespace lumora {
+
 class CImageFile;
 class CLumoraDoc;
 
@@ -33,3 +35,5 @@ class ExplorerView {
   // The document goes away: forget it (the next OnUpdate shows an empty tree).
   virtual void DetachDocument() = 0;
 };
+
+}  // namespace lumora

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace lumora {
+
 namespace {
 
 // Smallest integer >= num / den for den > 0.
@@ -50,3 +52,5 @@ void EvenOddFill(const std::vector<Polygon>& polygons, uint8_t* mask, int rows, 
     for (int c = 1; c < cols; ++c) row[c] ^= row[c - 1];
   }
 }
+
+}  // namespace lumora

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace lumora {
+
 struct PolygonPoint {
   int64_t x;
   int64_t y;
@@ -26,3 +28,5 @@ using Polygon = std::vector<PolygonPoint>;
 //
 // Cost: one pass over the rows each edge spans, then one pass over the mask.
 void EvenOddFill(const std::vector<Polygon>& polygons, uint8_t* mask, int rows, int cols);
+
+}  // namespace lumora

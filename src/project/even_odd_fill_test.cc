@@ -5,6 +5,8 @@
 #include <random>
 #include <vector>
 
+namespace lumora {
+
 namespace {
 
 // The classic crossing-number test (ray toward +x, edges half-open in y), in
@@ -105,3 +107,5 @@ TEST(EvenOddFillTest, FarAwayVerticesStayExact) {
 }
 
 }  // namespace
+
+}  // namespace lumora

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+namespace lumora {
+
 namespace {
 
 // Position of the last separator, or npos.
@@ -72,3 +74,5 @@ std::string MakeAbsolutePath(const std::string& stored, const std::string& proje
     if (IsPathSeparator(c)) c = separator;
   return prefix + rest;
 }
+
+}  // namespace lumora

@@ -6,6 +6,8 @@
 // count as separators, so project files and paths written on the system the
 // project came from still split correctly; the paths we write ourselves use "/".
 // Every query returns a new text and leaves the path unchanged.
+namespace lumora {
+
 class FilePath {
  public:
   FilePath() = default;
@@ -61,3 +63,5 @@ std::string MakeRelativePath(const std::string& imagePath, const std::string& pr
 // project's folder (its remaining separators become the folder's separator);
 // anything else is returned unchanged.
 std::string MakeAbsolutePath(const std::string& stored, const std::string& projectPath);
+
+}  // namespace lumora

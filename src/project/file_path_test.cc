@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lumora {
+
 namespace {
 
 struct QueryCase {
@@ -92,3 +94,5 @@ TEST(FilePathTest, BackslashLinesResolveAgainstSlashProject) {
 }
 
 }  // namespace
+
+}  // namespace lumora

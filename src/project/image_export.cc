@@ -7,15 +7,17 @@
 #include <ostream>
 
 #include "base/archive.h"
+#include "base/atomic_file.h"
 #include "base/messages.h"
 #include "contours/bspline.h"
 #include "contours/snake.h"
 #include "images/image_file.h"
 #include "numerics/camera_matrix.h"
-#include "base/atomic_file.h"
 #include "project/file_path.h"
 #include "project/progress.h"
 #include "project/project_document.h"
+
+namespace lumora {
 
 namespace {
 
@@ -288,3 +290,5 @@ bool CLumoraDoc::SaveImageSeries(const ExportRequest& request) {
   RefreshViews();
   return true;
 }
+
+}  // namespace lumora

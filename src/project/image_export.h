@@ -6,6 +6,8 @@
 #include "numerics/matrix.h"
 #include "project/even_odd_fill.h"
 
+namespace lumora {
+
 class CBSpline;
 class CCameraMatrix;
 class CImageFile;
@@ -59,3 +61,5 @@ Polygon ContourPolygon(const CBSpline& contour);
 // 1 when it lies inside an odd number of the snake's sampled contour polygons
 // (EvenOddFill, which documents the boundary rule). A null snake gives all 0.
 void BuildSilhouetteMask(const CSnake* snake, CByteMatrix& mask, int width, int height);
+
+}  // namespace lumora

@@ -8,6 +8,8 @@
 #include "base/messages.h"
 #include "project/project_test_util.h"
 
+namespace lumora {
+
 namespace {
 
 using namespace project_test;
@@ -363,7 +365,7 @@ TEST(ImageExportTest, ColourCutOutsStayColourInPng) {
     const std::string name = dir / ("c" + std::to_string(kind) + ".png");
     ASSERT_TRUE(
         WriteImageAndCompanions(name, image.get(), false, 4, 0, kind, &snake, false, nullptr));
-    const std::string bytes = lumora_test::ReadFile(name);
+    const std::string bytes = test::ReadFile(name);
     ASSERT_GT(bytes.size(), 26u);
     EXPECT_EQ(bytes.substr(12, 4), "IHDR");
     EXPECT_EQ(static_cast<int>(bytes[24]), 8) << kind;  // bit depth
@@ -393,7 +395,7 @@ TEST(ImageExportTest, GreyPgmSeriesAreP5) {
       image->GetPixelRGB(x, y, r, g, b);
       expected += static_cast<char>(static_cast<int>(0.587 * g + 0.299 * r + 0.114 * b + 0.5));
     }
-  EXPECT_EQ(lumora_test::ReadFile(name), expected);
+  EXPECT_EQ(test::ReadFile(name), expected);
 
   RecordingMessageSink messages;
   std::vector<std::string> failed;
@@ -456,3 +458,5 @@ TEST(ImageExportTest, MaskAgreesWithPointInPolygon) {
 }
 
 }  // namespace
+
+}  // namespace lumora

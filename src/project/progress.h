@@ -6,6 +6,8 @@
 // a status line, a range and position, a chance to keep the interface alive, and
 // the user's cancel. The desktop shell implements it with its progress window;
 // tests implement it with a recorder that cancels on cue.
+namespace lumora {
+
 class ProgressReporter {
  public:
   virtual ~ProgressReporter() = default;
@@ -17,3 +19,5 @@ class ProgressReporter {
   virtual void PumpMessages(bool allowEscape) = 0;
   virtual bool Cancelled() const = 0;
 };
+
+}  // namespace lumora

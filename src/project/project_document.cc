@@ -7,15 +7,17 @@
 #include <sstream>
 
 #include "base/archive.h"
+#include "base/atomic_file.h"
 #include "base/messages.h"
 #include "contours/snake.h"
 #include "images/image_file.h"
 #include "numerics/camera_matrix.h"
-#include "base/atomic_file.h"
 #include "project/document_view.h"
 #include "project/image_export.h"
 #include "project/project_file.h"
 #include "scene/scene_object.h"
+
+namespace lumora {
 
 namespace {
 
@@ -348,3 +350,5 @@ void CLumoraDoc::OnCloseDocument() {
     if (HasView(view)) view->CloseFrame();
   DeleteContents();
 }
+
+}  // namespace lumora

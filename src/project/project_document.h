@@ -7,6 +7,8 @@
 
 #include "project/file_path.h"
 
+namespace lumora {
+
 class C3DObject;
 class CArchive;
 class CCameraMatrix;
@@ -174,3 +176,5 @@ class CLumoraDoc {
   unsigned m_listChanges = 0;
   mutable std::mutex m_sceneMutex;
 };
+
+}  // namespace lumora

@@ -11,12 +11,14 @@
 #include "project/doc_template.h"
 #include "project/project_test_util.h"
 
+namespace lumora {
+
 namespace {
 
 using namespace project_test;
 
-using lumora_test::ReadFile;
-using lumora_test::WriteFile;
+using test::ReadFile;
+using test::WriteFile;
 
 // An image file with a camera and a snake of one closed contour beside it.
 void WriteImageWithCompanions(const std::string& path, int seed, const CCameraMatrix* camera,
@@ -426,3 +428,5 @@ TEST(ProjectDocumentTest, SavedCopyStoresPathsForItsOwnFolder) {
 }
 
 }  // namespace
+
+}  // namespace lumora

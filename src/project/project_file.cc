@@ -3,6 +3,8 @@
 #include "base/archive.h"
 #include "project/file_path.h"
 
+namespace lumora {
+
 bool WriteProjectFile(CArchive& ar, const std::vector<std::string>& imagePaths,
                       const std::string& projectPath) {
   ar.WriteString(kProjectHeader);
@@ -21,3 +23,5 @@ bool ReadProjectFile(CArchive& ar, const std::string& projectPath,
   while (ar.ReadString(line)) onImage(MakeAbsolutePath(line, projectPath));
   return true;
 }
+
+}  // namespace lumora

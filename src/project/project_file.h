@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace lumora {
+
 class CArchive;
 
 // The project file (".opj"): 8-bit text, the header line, then the stored path of
@@ -21,3 +23,5 @@ bool WriteProjectFile(CArchive& ar, const std::vector<std::string>& imagePaths,
 // the first read error) and returns true.
 bool ReadProjectFile(CArchive& ar, const std::string& projectPath,
                      const std::function<void(const std::string& imagePath)>& onImage);
+
+}  // namespace lumora

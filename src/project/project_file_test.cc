@@ -7,6 +7,8 @@
 
 #include "base/archive.h"
 
+namespace lumora {
+
 namespace {
 
 std::string Write(const std::vector<std::string>& paths, const std::string& project) {
@@ -57,3 +59,5 @@ TEST(ProjectFileTest, RejectsAnyOtherHeader) {
 }
 
 }  // namespace
+
+}  // namespace lumora

@@ -18,11 +18,13 @@
 #include "project/progress.h"
 #include "project/project_document.h"
 
+namespace lumora {
+
 namespace project_test {
 
 namespace fs = std::filesystem;
 
-using lumora_test::ScratchFolder;
+using test::ScratchFolder;
 
 // A 24-bit image whose every pixel differs from its neighbours and from the
 // pixels of images made with another seed.
@@ -149,3 +151,5 @@ class FakeExplorer : public ExplorerView {
 };
 
 }  // namespace project_test
+
+}  // namespace lumora

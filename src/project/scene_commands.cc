@@ -11,6 +11,8 @@
 #include "scene/primitives.h"
 #include "scene/scene_object.h"
 
+namespace lumora {
+
 void CLumoraDoc::OnPrimitive(int commandId) {
   const int row = commandId - kFirstPrimitiveCommand;
   if (row < 0 || row >= kPrimitiveCount) return;
@@ -74,3 +76,5 @@ void CLumoraDoc::OnImportPointCloud(const std::string& path) {
 void CLumoraDoc::OnComputeDifference() {
   ModelDifference(m_pModel.get(), m_pPointCloud.get(), nullptr);
 }
+
+}  // namespace lumora

@@ -6,6 +6,8 @@
 #include "project/project_test_util.h"
 #include "scene/scene_object.h"
 
+namespace lumora {
+
 namespace {
 
 using namespace project_test;
@@ -76,3 +78,5 @@ TEST(SceneCommandsTest, ImportsFillTheirSlots) {
 }
 
 }  // namespace
+
+}  // namespace lumora

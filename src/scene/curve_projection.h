@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace lumora {
+
 namespace scene_internal {
 
 constexpr int kMaxIterations = 100;
@@ -49,3 +51,5 @@ double ProjectOntoCurve(const Eval& eval, double t, double lo, double hi, bool u
 }
 
 }  // namespace scene_internal
+
+}  // namespace lumora

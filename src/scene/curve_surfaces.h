@@ -6,6 +6,8 @@
 #include "scene/scene_object.h"
 #include "scene/wavefront_curve.h"
 
+namespace lumora {
+
 class CBSpline;
 
 // A surface of revolution: a planar cubic B-spline meridian (x = radius, y =
@@ -97,3 +99,5 @@ class CTubularSurface : public C3DObject {
   double tStart = 0.0;
   double tEnd = 0.0;
 };
+
+}  // namespace lumora

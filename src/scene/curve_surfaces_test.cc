@@ -16,6 +16,8 @@
 #include "base/test_support.h"
 #include "contours/bspline.h"
 
+namespace lumora {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -23,11 +25,10 @@ namespace fs = std::filesystem;
 class CurveSurfaceTest : public ::testing::Test {
  protected:
   std::string Write(const std::string& name, const std::string& text) {
-    return lumora_test::WriteFile(folder_ / name, text);
+    return test::WriteFile(folder_ / name, text);
   }
-  lumora_test::ScratchFolder folder_{
-      std::string("curve_surface_") +
-      ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  test::ScratchFolder folder_{std::string("curve_surface_") +
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name()};
   const fs::path& dir_ = folder_.Path();
 };
 
@@ -204,9 +205,9 @@ TEST_F(CurveSurfaceTest, MeshesThatCannotBeAllocatedAreEmpty) {
   for (int i = 0; i < 1000; ++i) ring.push_back({20 + 5 * std::cos(i * 0.01), 3.0 * i});
   CRevSurface surface;
   ASSERT_EQ(surface.LoadMeridian(WriteMeridian(dir_, "big.b", 1, ring).c_str()), 1);
-  lumora_test::SetAllocationLimit(1 << 20);  // 10000 rows of 36 vertices: 8.6 MB of positions
+  test::SetAllocationLimit(1 << 20);  // 10000 rows of 36 vertices: 8.6 MB of positions
   const int built = surface.BuildSurface(36, 10);
-  lumora_test::SetAllocationLimit(0);
+  test::SetAllocationLimit(0);
   EXPECT_EQ(built, 0);
   EXPECT_EQ(surface.GetVertexCount(), 0);
   EXPECT_EQ(surface.GetTriangleCount(), 0);
@@ -226,9 +227,9 @@ TEST_F(CurveSurfaceTest, MeshesThatCannotBeAllocatedAreEmpty) {
   CTubularSurface tube;
   ASSERT_EQ(tube.LoadCurve(Write("long.obj", text).c_str()), 1);
   ASSERT_TRUE(tube.HasCurve());
-  lumora_test::SetAllocationLimit(1 << 20);  // about 60000 rings of 36 vertices
+  test::SetAllocationLimit(1 << 20);  // about 60000 rings of 36 vertices
   const int tubeBuilt = tube.BuildSurface(0.5, 36, 30);
-  lumora_test::SetAllocationLimit(0);
+  test::SetAllocationLimit(0);
   EXPECT_EQ(tubeBuilt, 0);
   EXPECT_EQ(tube.GetVertexCount(), 0);
   EXPECT_EQ(tube.GetTriangleCount(), 0);
@@ -284,3 +285,5 @@ TEST_F(CurveSurfaceTest, RevolutionEndOfOpenMeridian) {
 }
 
 }  // namespace
+
+}  // namespace lumora

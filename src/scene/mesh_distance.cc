@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <utility>
 
+namespace lumora {
+
 namespace {
 
 constexpr int kLeafSize = 4;
@@ -611,3 +613,5 @@ std::vector<double> RealPolynomialRoots(std::vector<double> c) {
   if (eval(points.back()) == 0.0) roots.push_back(points.back());
   return roots;
 }
+
+}  // namespace lumora

@@ -11,6 +11,8 @@
 // the angle-weighted pseudonormal of the nearest face, edge or vertex
 // (Baerentzen and Aanaes 2005); an inward-wound closed mesh is flipped by the
 // sign of its volume.
+namespace lumora {
+
 class TriangleMeshDistance {
  public:
   // Copies what it needs of the mesh (3 doubles per vertex, 3 indices per
@@ -69,3 +71,5 @@ class TriangleMeshDistance {
 // Real roots of the polynomial c[0] + c[1] t + ... + c[n] t^n (c[n] != 0 after
 // trimming), ascending. Used for the exact distance to the saddle patch.
 std::vector<double> RealPolynomialRoots(std::vector<double> c);
+
+}  // namespace lumora

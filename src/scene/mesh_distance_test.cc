@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+namespace lumora {
+
 namespace {
 
 struct V3 {
@@ -214,3 +216,5 @@ TEST(MeshDistanceTest, PolynomialRoots) {
 }
 
 }  // namespace
+
+}  // namespace lumora

@@ -18,6 +18,8 @@
 #define GL_BGR_EXT 0x80E0
 #endif
 
+namespace lumora {
+
 const SceneClass C3DModel::classC3DModel{"C3DModel", &CreateSceneObjectOf<C3DModel>};
 
 namespace {
@@ -321,3 +323,5 @@ std::string FindModelTexture(const std::string& modelPath) {
   }
   return {};
 }
+
+}  // namespace lumora

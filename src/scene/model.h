@@ -7,6 +7,8 @@
 
 #include "scene/scene_object.h"
 
+namespace lumora {
+
 class TriangleMeshDistance;
 
 // An imported triangle model or point cloud, read from a ".lys" text file:
@@ -103,3 +105,5 @@ std::string FindModelTexture(const std::string& modelPath);
 // Reads an image file into texture pixels (bottom row first, BGR, no padding),
 // converting any depth. False when the image does not load.
 bool LoadTextureImage(const std::string& path, int& width, int& height, std::vector<uint8_t>& bgr);
+
+}  // namespace lumora

@@ -7,6 +7,8 @@
 #include "base/messages.h"
 #include "scene/scene_object.h"
 
+namespace lumora {
+
 bool ModelDifference(C3DObject* model, const C3DObject* cloud, double* mean) {
   // A cloud whose load failed has no points; its average would be 0 / 0.
   if (model == nullptr || cloud == nullptr || cloud->GetVertexCount() <= 0) {
@@ -38,3 +40,5 @@ bool ModelDifference(C3DObject* model, const C3DObject* cloud, double* mean) {
   ShowMessageF("Average distance to the surface is %lf\n", average);
   return true;
 }
+
+}  // namespace lumora

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace lumora {
+
 class C3DObject;
 
 // The model difference of the Compute Difference command: the mean of
@@ -10,3 +12,5 @@ class C3DObject;
 // false; so does an empty cloud (no points,
 // for instance after a failed load) instead of dividing 0 by 0.
 bool ModelDifference(C3DObject* model, const C3DObject* cloud, double* mean);
+
+}  // namespace lumora

@@ -17,6 +17,8 @@
 #include <X11/Xlib.h>
 // clang-format on
 
+namespace lumora {
+
 namespace {
 
 // Odd texel sizes on screen (15 x 21 pixels) put pixel centres on texel centres.
@@ -152,3 +154,5 @@ TEST(ModelDrawTest, TextureLiesOnTheYZPlane) {
 }
 
 }  // namespace
+
+}  // namespace lumora

@@ -9,10 +9,12 @@
 #include <string>
 
 #include "base/messages.h"
+#include "base/test_support.h"
 #include "images/image_file.h"
 #include "scene/model_difference.h"
 #include "scene/primitives.h"
-#include "base/test_support.h"
+
+namespace lumora {
 
 namespace {
 
@@ -21,10 +23,11 @@ namespace fs = std::filesystem;
 class ModelTest : public ::testing::Test {
  protected:
   std::string Write(const std::string& name, const std::string& text) {
-    return lumora_test::WriteFile(folder_ / name, text);
+    return test::WriteFile(folder_ / name, text);
   }
 
-  lumora_test::ScratchFolder folder_{std::string("model_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  test::ScratchFolder folder_{std::string("model_") +
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name()};
   const fs::path& dir_ = folder_.Path();
 };
 
@@ -266,3 +269,5 @@ TEST_F(ModelTest, JpegTextureChosenOverBitmap) {
 }
 
 }  // namespace
+
+}  // namespace lumora

@@ -7,6 +7,8 @@
 // The container's rows are padded to 4 bytes and may hold palette indices or
 // grey levels; the texture wants packed blue-green-red rows, bottom row first,
 // so every row is converted rather than copied.
+namespace lumora {
+
 bool LoadTextureImage(const std::string& path, int& width, int& height, std::vector<uint8_t>& bgr) {
   CImageFile image;
   if (!image.Load(path) || !image.IsValid()) return false;
@@ -29,3 +31,5 @@ bool LoadTextureImage(const std::string& path, int& width, int& height, std::vec
   bgr = std::move(out);
   return true;
 }
+
+}  // namespace lumora

@@ -6,6 +6,8 @@
 
 #include "scene/mesh_distance.h"
 
+namespace lumora {
+
 const SceneClass C3DCube::classC3DCube{"C3DCube", &CreateSceneObjectOf<C3DCube>};
 const SceneClass C3DTorus::classC3DTorus{"C3DTorus", &CreateSceneObjectOf<C3DTorus>};
 const SceneClass CCylinder::classCCylinder{"CCylinder", &CreateSceneObjectOf<CCylinder>};
@@ -265,3 +267,5 @@ double CHyperbolicPatch::DistanceTo(double x, double y, double z) {
   const double v = w * w / (b * b) - u * u / (a * a);
   return std::sqrt((u - x) * (u - x) + (v - y) * (v - y) + (w - z) * (w - z));
 }
+
+}  // namespace lumora

@@ -8,6 +8,8 @@
 
 // Cube of edge s: 24 vertices (four per face, so each face has a flat normal) and
 // 12 outward-wound triangles. DistanceTo is the exact signed distance to the box.
+namespace lumora {
+
 class C3DCube : public C3DObject {
  public:
   static const SceneClass classC3DCube;
@@ -80,3 +82,5 @@ extern const PrimitiveEntry PrimitiveTable[kPrimitiveCount];
 // Builds the primitive of a menu command (33001 to 33004); null for any other
 // identifier or when it could not be built.
 std::unique_ptr<C3DObject> CreatePrimitiveForCommand(int commandId);
+
+}  // namespace lumora

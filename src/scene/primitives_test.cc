@@ -11,6 +11,8 @@
 #include "base/allocation_limit.h"
 #include "scene/scene_object.h"
 
+namespace lumora {
+
 namespace {
 
 TEST(PrimitivesTest, TableCountsAndCommands) {
@@ -59,9 +61,9 @@ TEST(PrimitivesTest, EmptyObjectIsValid) {
 }
 
 TEST(PrimitivesTest, FailedAllocationLeavesNoObject) {
-  lumora_test::SetAllocationLimit(4096);
+  test::SetAllocationLimit(4096);
   auto torus = CreatePrimitiveForCommand(33002);
-  lumora_test::SetAllocationLimit(0);
+  test::SetAllocationLimit(0);
   EXPECT_EQ(torus, nullptr);
 }
 
@@ -203,3 +205,5 @@ TEST(PrimitivesTest, PatchDistanceIsExact) {
 }
 
 }  // namespace
+
+}  // namespace lumora

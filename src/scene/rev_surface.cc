@@ -9,6 +9,8 @@
 #include "scene/curve_projection.h"
 #include "scene/curve_surfaces.h"
 
+namespace lumora {
+
 using scene_internal::ProjectOntoCurve;
 
 const SceneClass CRevSurface::classCRevSurface{"CRevSurface", &CreateSceneObjectOf<CRevSurface>};
@@ -154,3 +156,5 @@ void CRevSurface::ClearGeometry() {
   sampleCount = 0;
   C3DObject::ClearGeometry();
 }
+
+}  // namespace lumora

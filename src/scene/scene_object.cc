@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace lumora {
+
 const SceneClass C3DObject::classC3DObject{"C3DObject", &CreateSceneObjectOf<C3DObject>};
 
 void C3DObject::GetVertex(int index, double& x, double& y, double& z) const {
@@ -85,3 +87,5 @@ void C3DObject::SetTriangle(int index, int32_t a, int32_t b, int32_t c) {
   t[1] = b;
   t[2] = c;
 }
+
+}  // namespace lumora

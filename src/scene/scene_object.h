@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace lumora {
+
 class CArchive;
 class C3DObject;
 
@@ -112,3 +114,5 @@ std::unique_ptr<C3DObject> CreateSceneObjectOf() {
     return nullptr;
   }
 }
+
+}  // namespace lumora

@@ -7,6 +7,8 @@
 #include "scene/primitives.h"
 #include "scene/scene_object.h"
 
+namespace lumora {
+
 namespace {
 const SceneClass* const kSceneClasses[] = {
     &C3DObject::classC3DObject,     &C3DModel::classC3DModel,
@@ -26,3 +28,5 @@ std::unique_ptr<C3DObject> CreateSceneObject(std::string_view className) {
   const SceneClass* c = FindSceneClass(className);
   return c ? c->CreateObject() : nullptr;
 }
+
+}  // namespace lumora

@@ -6,6 +6,8 @@
 #include "scene/curve_projection.h"
 #include "scene/curve_surfaces.h"
 
+namespace lumora {
+
 using scene_internal::ProjectOntoCurve;
 
 const SceneClass CTubularSurface::classCTubularSurface{"CTubularSurface",
@@ -152,3 +154,5 @@ double CTubularSurface::DistanceTo(double x, double y, double z) {
   curve->Evaluate(t, &c);
   return std::sqrt((x - c.x) * (x - c.x) + (y - c.y) * (y - c.y) + (z - c.z) * (z - c.z)) - radius;
 }
+
+}  // namespace lumora

@@ -9,6 +9,8 @@
 #include <istream>
 #include <string>
 
+namespace lumora {
+
 const CCtrlPt3::ClassRecord CCtrlPt3::classCCtrlPt3{
     "CCtrlPt3", []() -> std::unique_ptr<CCtrlPt3> { return std::make_unique<CCtrlPt3>(); }};
 
@@ -314,3 +316,5 @@ std::unique_ptr<SplineCurve3> BuildSplineCurve(const WavefrontCurve& curve) {
         curve.knots[i] != curve.knots[i - 1] ? (curve.knots[i] - k0) / (k1 - k0) : knots[i - 1];
   return std::make_unique<SplineCurve3>(std::move(points), knots, !curve.periodic);
 }
+
+}  // namespace lumora

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace lumora {
+
 class CArchive;
 
 // A 3D control point (x, y, z), all 0.0 when made by its factory.
@@ -110,3 +112,5 @@ CurveFrame ComputeCurveFrame(SplineCurve3& curve, double t);
 // when periodic, knots normalised to [0, 1], the first m + 4 of them. Null when
 // there is no control point, no knot or no degree, or too few knots.
 std::unique_ptr<SplineCurve3> BuildSplineCurve(const WavefrontCurve& curve);
+
+}  // namespace lumora

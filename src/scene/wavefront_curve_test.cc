@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
 #include "base/test_support.h"
+
+namespace lumora {
 
 namespace {
 
@@ -15,9 +18,10 @@ namespace fs = std::filesystem;
 class WavefrontTest : public ::testing::Test {
  protected:
   std::string Write(const std::string& text) {
-    return lumora_test::WriteFile(folder_ / ("curve" + std::to_string(count_++) + ".obj"), text);
+    return test::WriteFile(folder_ / ("curve" + std::to_string(count_++) + ".obj"), text);
   }
-  lumora_test::ScratchFolder folder_{std::string("wavefront_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  test::ScratchFolder folder_{std::string("wavefront_") +
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name()};
   const fs::path& dir_ = folder_.Path();
   int count_ = 0;
 };
@@ -167,3 +171,5 @@ TEST(CurveFrameTest, StraightCurveHasZeroNormal) {
 }
 
 }  // namespace
+
+}  // namespace lumora

@@ -5,6 +5,8 @@
 
 #include "base/archive.h"
 
+namespace lumora {
+
 namespace view3d {
 namespace {
 
@@ -228,3 +230,5 @@ bool ReadCameraRecord(CArchive& ar, CameraRecord& rec) {
 }
 
 }  // namespace view3d
+
+}  // namespace lumora

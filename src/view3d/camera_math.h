@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+namespace lumora {
+
 class CArchive;
 
 // The camera arithmetic of the 3D views, kept free of OpenGL and Qt so that it can
@@ -88,3 +90,5 @@ bool WriteCameraRecord(CArchive& ar, const CameraRecord& record);
 bool ReadCameraRecord(CArchive& ar, CameraRecord& record);
 
 }  // namespace view3d
+
+}  // namespace lumora

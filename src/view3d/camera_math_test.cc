@@ -7,6 +7,8 @@
 
 #include "base/archive.h"
 
+namespace lumora {
+
 namespace view3d {
 namespace {
 
@@ -195,3 +197,5 @@ TEST(CameraMathTest, CameraRecordLayoutAndValidation) {
 
 }  // namespace
 }  // namespace view3d
+
+}  // namespace lumora

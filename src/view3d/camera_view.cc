@@ -15,6 +15,8 @@
 #include "scene/model.h"
 #include "scene/scene_object.h"
 
+namespace lumora {
+
 namespace {
 
 constexpr unsigned kFontListBase = 60000;
@@ -498,3 +500,5 @@ void CLumoraView::DrawAxes() {
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
 }
+
+}  // namespace lumora

@@ -10,9 +10,12 @@
 #include "view3d/gl_thread_view.h"
 #include "view3d/label_font.h"
 
+class QMenu;
+
+namespace lumora {
+
 class CImageFile;
 class CLumoraDoc;
-class QMenu;
 
 // Command identifiers of the camera view (captions of the "&Model" menu).
 enum LumoraViewCommand : int {
@@ -137,3 +140,5 @@ class CLumoraView : public CGLThreadView, public DocumentView {
   int m_modelVertices = 0;
   int m_cloudVertices = 0;
 };
+
+}  // namespace lumora

@@ -11,6 +11,8 @@
 #include "view3d/view_test_support.h"
 
 // A project document with a camera view on it, shown at 640 x 480 and idle.
+namespace lumora {
+
 class CameraViewFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,3 +56,5 @@ class CameraViewFixture : public ::testing::Test {
   std::unique_ptr<CLumoraDoc> doc;
   std::unique_ptr<CLumoraView> view;
 };
+
+}  // namespace lumora

@@ -8,6 +8,8 @@
 #include "scene/scene_object.h"
 #include "view3d/camera_view_fixture.h"
 
+namespace lumora {
+
 namespace {
 
 using CameraViewTest = CameraViewFixture;
@@ -188,3 +190,5 @@ TEST(CameraViewMenuTest, OnlyAStillRightClickOpensTheMenu) {
 }
 
 }  // namespace
+
+}  // namespace lumora

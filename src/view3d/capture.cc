@@ -13,6 +13,8 @@
 #include "scene/model.h"
 #include "view3d/camera_view.h"
 
+namespace lumora {
+
 namespace {
 
 // Names the captures of the whole process; never reset, so a new project goes on
@@ -102,3 +104,5 @@ void CLumoraView::OnCaptureDone() {
   if (!image || !image->IsValid()) return;
   if (m_pDocument) m_pDocument->AddCapturedImage(std::move(image), CCameraMatrix(m_captureCamera));
 }
+
+}  // namespace lumora

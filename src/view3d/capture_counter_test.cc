@@ -1,6 +1,8 @@
 // Runs alone in its program: the capture counter is process-wide.
 #include "view3d/camera_view_fixture.h"
 
+namespace lumora {
+
 namespace {
 
 using CaptureCounterTest = CameraViewFixture;
@@ -23,3 +25,5 @@ TEST_F(CaptureCounterTest, CapturesAreNumberedAcrossProjects) {
 }
 
 }  // namespace
+
+}  // namespace lumora

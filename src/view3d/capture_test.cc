@@ -10,6 +10,8 @@
 #include "scene/scene_object.h"
 #include "view3d/camera_view_fixture.h"
 
+namespace lumora {
+
 namespace {
 
 using CaptureTest = CameraViewFixture;
@@ -315,3 +317,5 @@ TEST_F(CaptureTest, ReopenedViewShowsTheTextureAgain) {
 }
 
 }  // namespace
+
+}  // namespace lumora

@@ -18,6 +18,8 @@
 
 // The native window the rendering thread draws on. Its input arrives on the UI
 // thread and goes straight to the view's handlers.
+namespace lumora {
+
 class GLSurfaceWindow : public QWindow {
  public:
   explicit GLSurfaceWindow(CGLThreadView* view) : view_(view) {
@@ -512,3 +514,5 @@ void CGLThreadView::RenderScene() {
   }
   glEnd();
 }
+
+}  // namespace lumora

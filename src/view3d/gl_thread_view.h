@@ -11,9 +11,12 @@
 
 #include "view3d/camera_math.h"
 
-class CArchive;
 class QOpenGLContext;
 class QWindow;
+
+namespace lumora {
+
+class CArchive;
 
 // Requests the UI thread posts to a view's rendering thread, and the reports the
 // rendering thread sends back. The numbers are fixed: derived views agree on them.
@@ -167,3 +170,5 @@ class CGLThreadView : public QWidget {
   std::atomic<bool> m_hasContext{false};
   bool m_paintPending = false;
 };
+
+}  // namespace lumora

@@ -11,6 +11,8 @@
 #include "base/archive.h"
 #include "view3d/view_test_support.h"
 
+namespace lumora {
+
 namespace {
 
 // Shows a view at 640 x 480 and waits until its thread has drawn.
@@ -205,3 +207,5 @@ TEST_F(GLThreadViewTest, PaletteComponents) {
 }
 
 }  // namespace
+
+}  // namespace lumora

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPainter>
 
+namespace lumora {
+
 namespace {
 
 LabelFont Rasterise() {
@@ -71,3 +73,5 @@ void BuildLabelFontLists(const LabelFont& font, unsigned base) {
     glEndList();
   }
 }
+
+}  // namespace lumora

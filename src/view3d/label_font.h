@@ -7,6 +7,8 @@
 // A bold sans-serif bitmap font of about 8 x 15 pixels for the 3D view's labels,
 // as glBitmap data: rows bottom to top, most significant bit leftmost, each row
 // padded to whole bytes (unpack alignment 1).
+namespace lumora {
+
 struct LabelGlyph {
   int width = 0;
   int height = 0;
@@ -25,3 +27,5 @@ const LabelFont& GetLabelFont();
 // Rendering thread, context current: compiles one bitmap display list per
 // character code, list `base` + code.
 void BuildLabelFontLists(const LabelFont& font, unsigned base);
+
+}  // namespace lumora

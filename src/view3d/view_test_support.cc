@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <thread>
 
+namespace lumora {
+
 void EnsureApplication() {
   static QApplication* app = [] {
     // Keeps Qt quiet about a missing runtime directory when tests run as root.
@@ -34,3 +36,5 @@ bool PumpUntil(const std::function<bool()>& done) {
   }
   return done();
 }
+
+}  // namespace lumora
