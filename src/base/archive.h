@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace lumora {
+
 // A storing or loading archive over a std stream, with the byte layout of the
 // files Lumora shares with other tools:
 //  - binary values are little-endian, doubles are 8-byte IEEE, no padding;
@@ -20,8 +22,6 @@
 //
 // Nothing here throws. The first failed read or write marks the archive failed;
 // later reads return false and leave their outputs alone.
-namespace lumora {
-
 class CArchive {
  public:
   enum Mode { store, load };

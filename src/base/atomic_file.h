@@ -9,11 +9,11 @@
 // failed or interrupted save therefore leaves the previous file as it was (and at
 // worst a stray temporary, never a half-written target).
 
+namespace lumora {
+
 // Opens a temporary binary stream, lets `write` fill it, and on success (write
 // returned true and the stream is sound after closing) renames it to `path`.
 // Returns false and removes the temporary on any failure.
-namespace lumora {
-
 bool WriteFileAtomically(const std::string& path, const std::function<bool(std::ostream&)>& write);
 
 // The same for writers that want a file name (the image codecs): `write` gets the

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+namespace lumora {
+
 // Every text the user sees in a message box leaves the core through this one
 // interface. The desktop application installs a sink that shows a modal box with
 // an OK button; tests install a recorder. Without a sink, messages are dropped.
-namespace lumora {
-
 class MessageSink {
  public:
   virtual ~MessageSink() = default;

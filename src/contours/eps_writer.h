@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
+namespace lumora {
+
 // Writes Encapsulated PostScript: a fixed prolog with short definitions, stroked
 // cubic Bezier segments with y flipped into PostScript's upward axis, and a trailer.
 // Every operation does nothing while no file is open.
-namespace lumora {
-
 class CEpsWriter {
  public:
   CEpsWriter() = default;

@@ -3,10 +3,10 @@
 #include <complex>
 #include <vector>
 
-// Laguerre's method on the polynomial c[0] + c[1] z + ... + c[m] z^m, starting from
-// x; at most 100 iterations. Without polishing it also stops once |dx| <= eps |x|.
 namespace lumora {
 
+// Laguerre's method on the polynomial c[0] + c[1] z + ... + c[m] z^m, starting from
+// x; at most 100 iterations. Without polishing it also stops once |dx| <= eps |x|.
 std::complex<double> LaguerreRoot(const std::vector<std::complex<double>>& coeffs, int degree,
                                   std::complex<double> x, double eps, bool polish);
 

@@ -5,9 +5,9 @@
 
 #include "base/draw_context.h"
 
-// A DrawContext that keeps every call as a line of text, for the drawing tests.
 namespace lumora {
 
+// A DrawContext that keeps every call as a line of text, for the drawing tests.
 class DrawRecorder : public DrawContext {
  public:
   Pen GetPen() const override { return pen; }

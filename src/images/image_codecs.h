@@ -9,9 +9,9 @@
 // both return 1 on success and 0 on failure. A failed Read may leave the image
 // re-created and partly filled; it never reads or writes outside a buffer.
 
-// BMP (format 0): files with a file header or bare bitmaps (core or info header).
 namespace lumora {
 
+// BMP (format 0): files with a file header or bare bitmaps (core or info header).
 class CBmpImage : public CImageFileImpl {
  public:
   explicit CBmpImage(std::string path = {}) : CImageFileImpl(std::move(path), 0) {}

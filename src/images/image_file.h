@@ -16,9 +16,9 @@
 // palette indices; such an image without a palette is read as grey (2^depth
 // evenly spaced levels, so an 8-bit value is its own grey level).
 
-// Largest image any reader or Create accepts, in pixels.
 namespace lumora {
 
+// Largest image any reader or Create accepts, in pixels.
 constexpr int64_t kMaxImagePixels = int64_t{1} << 28;
 
 // Format codes chosen by file extension.

@@ -2,11 +2,11 @@
 
 #include "numerics/matrix.h"
 
+namespace lumora {
+
 // A 3 x 4 pinhole projection matrix P = [M | p4] mapping homogeneous world points to
 // homogeneous pixel coordinates. Every operation first tests Is3x4(); on failure the
 // by-value forms return an empty matrix and the others return 0.
-namespace lumora {
-
 class CCameraMatrix : public CMatrix {
  public:
   CCameraMatrix();                  // [I | 0]

@@ -2,12 +2,12 @@
 
 #include <string>
 
+namespace lumora {
+
 // One path text and the four queries the project needs on it. Both "/" and "\\"
 // count as separators, so project files and paths written on the system the
 // project came from still split correctly; the paths we write ourselves use "/".
 // Every query returns a new text and leaves the path unchanged.
-namespace lumora {
-
 class FilePath {
  public:
   FilePath() = default;

@@ -2,12 +2,12 @@
 
 #include <string>
 
+namespace lumora {
+
 // What a long operation on the user-interface thread needs of a progress window:
 // a status line, a range and position, a chance to keep the interface alive, and
 // the user's cancel. The desktop shell implements it with its progress window;
 // tests implement it with a recorder that cancels on cue.
-namespace lumora {
-
 class ProgressReporter {
  public:
   virtual ~ProgressReporter() = default;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace lumora {
+
 // Distance from points to a triangle mesh through a bounding-volume hierarchy
 // built once. The distance is signed (negative inside) when the mesh, after
 // merging vertices at (numerically) the same position, is closed and every edge
@@ -11,8 +13,6 @@
 // the angle-weighted pseudonormal of the nearest face, edge or vertex
 // (Baerentzen and Aanaes 2005); an inward-wound closed mesh is flipped by the
 // sign of its volume.
-namespace lumora {
-
 class TriangleMeshDistance {
  public:
   // Copies what it needs of the mesh (3 doubles per vertex, 3 indices per

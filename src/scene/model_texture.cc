@@ -4,11 +4,11 @@
 #include "images/image_file.h"
 #include "scene/model.h"
 
+namespace lumora {
+
 // The container's rows are padded to 4 bytes and may hold palette indices or
 // grey levels; the texture wants packed blue-green-red rows, bottom row first,
 // so every row is converted rather than copied.
-namespace lumora {
-
 bool LoadTextureImage(const std::string& path, int& width, int& height, std::vector<uint8_t>& bgr) {
   CImageFile image;
   if (!image.Load(path) || !image.IsValid()) return false;

@@ -6,10 +6,10 @@
 // mesh with normals at a fixed tessellation; the class factories use the default
 // dimensions. Solids are centred on the origin with y as their axis.
 
-// Cube of edge s: 24 vertices (four per face, so each face has a flat normal) and
-// 12 outward-wound triangles. DistanceTo is the exact signed distance to the box.
 namespace lumora {
 
+// Cube of edge s: 24 vertices (four per face, so each face has a flat normal) and
+// 12 outward-wound triangles. DistanceTo is the exact signed distance to the box.
 class C3DCube : public C3DObject {
  public:
   static const SceneClass classC3DCube;

@@ -10,9 +10,9 @@
 #include "view3d/camera_view.h"
 #include "view3d/view_test_support.h"
 
-// A project document with a camera view on it, shown at 640 x 480 and idle.
 namespace lumora {
 
+// A project document with a camera view on it, shown at 640 x 480 and idle.
 class CameraViewFixture : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -16,10 +16,10 @@
 #include "base/archive.h"
 #include "base/messages.h"
 
-// The native window the rendering thread draws on. Its input arrives on the UI
-// thread and goes straight to the view's handlers.
 namespace lumora {
 
+// The native window the rendering thread draws on. Its input arrives on the UI
+// thread and goes straight to the view's handlers.
 class GLSurfaceWindow : public QWindow {
  public:
   explicit GLSurfaceWindow(CGLThreadView* view) : view_(view) {

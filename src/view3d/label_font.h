@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+namespace lumora {
+
 // A bold sans-serif bitmap font of about 8 x 15 pixels for the 3D view's labels,
 // as glBitmap data: rows bottom to top, most significant bit leftmost, each row
 // padded to whole bytes (unpack alignment 1).
-namespace lumora {
-
 struct LabelGlyph {
   int width = 0;
   int height = 0;

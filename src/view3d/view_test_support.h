@@ -2,9 +2,9 @@
 
 #include <functional>
 
-// Creates the program's QApplication on first use (tests run on the UI thread).
 namespace lumora {
 
+// Creates the program's QApplication on first use (tests run on the UI thread).
 void EnsureApplication();
 
 // Pumps the UI thread's events until `done` holds or 20 s have passed; the result
