@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <iterator>
 
-#include "base/test_support.h"
+#include "testing/files.h"
 
 namespace lumora {
 

@@ -8,9 +8,9 @@
 #include <new>
 #include <numbers>
 
-#include "base/allocation_limit.h"
 #include "contours/polynomial_roots.h"
-#include "contours/test_draw_recorder.h"
+#include "testing/allocation_limit.h"
+#include "testing/draw_recorder.h"
 
 namespace lumora {
 
@@ -63,7 +63,7 @@ TEST(BSplineTest, ThreePointClosedCurveHasNothingToEvaluateOrDraw) {
   int count = -1;
   EXPECT_TRUE(curve.GetPolyline(10, 1.0, count).empty());
   EXPECT_EQ(count, 0);
-  DrawRecorder dc;
+  test::DrawRecorder dc;
   curve.Draw(dc, 1.0, 10, Pen{{255, 0, 0}, 1, PenStyle::Solid});
   EXPECT_EQ(dc.Count("move"), 0);
   EXPECT_EQ(dc.Count("line"), 0);
@@ -96,7 +96,7 @@ TEST(BSplineTest, PolylineThatCannotBeAllocatedIsEmpty) {
   test::SetAllocationLimit(1 << 20);
   int count = -1;
   const std::vector<PolylinePoint> line = curve.GetPolyline(30000, 1.0, count);
-  DrawRecorder dc;
+  test::DrawRecorder dc;
   curve.Draw(dc, 1.0, 30000, Pen{{255, 0, 0}, 1, PenStyle::Solid});
   test::SetAllocationLimit(0);
   EXPECT_TRUE(line.empty());
@@ -279,7 +279,7 @@ TEST(PolynomialRootsTest, FindsRealAndComplexRootsSorted) {
 
 TEST(BSplineTest, DrawsPolylineDiscsAndNormalTicks) {
   CBSpline curve = MakeCurve(1, {{10, 10}, {50, 12}, {47, 40}, {12, 44}});
-  DrawRecorder dc;
+  test::DrawRecorder dc;
   const Pen before{{1, 2, 3}, 1, PenStyle::Solid};
   const Pen red{{255, 0, 0}, 2, PenStyle::Solid};
   dc.pen = before;

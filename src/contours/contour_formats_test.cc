@@ -3,32 +3,25 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "base/archive.h"
-#include "base/test_support.h"
 #include "contours/bspline.h"
 #include "contours/eps_writer.h"
 #include "contours/snake.h"
+#include "testing/bytes.h"
+#include "testing/files.h"
 
 namespace lumora {
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-void Append(Bytes& b, std::initializer_list<int> values) {
-  for (int v : values) b.push_back(static_cast<unsigned char>(v));
-}
-void AppendText(Bytes& b, const char* text) { b.insert(b.end(), text, text + std::strlen(text)); }
-void AppendDouble(Bytes& b, double v) {
-  unsigned char raw[8];
-  std::memcpy(raw, &v, 8);  // the host is little-endian, like the files
-  b.insert(b.end(), raw, raw + 8);
-}
+using Bytes = std::vector<uint8_t>;
+using test::AppendBytes;
+using test::AppendDouble;
+using test::AppendText;
 
 std::string AsString(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
@@ -61,11 +54,11 @@ bool SameCurve(const CBSpline& a, const CBSpline& b) {
 // The documented example: an open curve through (1.5, 2.0) and (3.0, 4.0).
 Bytes ExampleCurveBytes() {
   Bytes b;
-  Append(b, {0, 0, 0, 0, 2, 0, 0xFF, 0xFF, 0, 0, 7, 0});
+  AppendBytes(b, {0, 0, 0, 0, 2, 0, 0xFF, 0xFF, 0, 0, 7, 0});
   AppendText(b, "CCtrlPt");
   AppendDouble(b, 1.5);
   AppendDouble(b, 2.0);
-  Append(b, {0x01, 0x80});
+  AppendBytes(b, {0x01, 0x80});
   AppendDouble(b, 3.0);
   AppendDouble(b, 4.0);
   return b;
@@ -74,19 +67,19 @@ Bytes ExampleCurveBytes() {
 // Two contours: closed (1, 2), (3, 4), (5, 6); open (7, 8).
 Bytes ExampleSnakeBytes() {
   Bytes b;
-  Append(b, {2, 0, 0xFF, 0xFF, 0, 0, 8, 0});
+  AppendBytes(b, {2, 0, 0xFF, 0xFF, 0, 0, 8, 0});
   AppendText(b, "CBSpline");  // class 1, object 2
-  Append(b, {1, 0, 0, 0, 3, 0, 0xFF, 0xFF, 0, 0, 7, 0});
+  AppendBytes(b, {1, 0, 0, 0, 3, 0, 0xFF, 0xFF, 0, 0, 7, 0});
   AppendText(b, "CCtrlPt");  // class 3, object 4
   AppendDouble(b, 1);
   AppendDouble(b, 2);
-  Append(b, {0x03, 0x80});
+  AppendBytes(b, {0x03, 0x80});
   AppendDouble(b, 3);
   AppendDouble(b, 4);
-  Append(b, {0x03, 0x80});
+  AppendBytes(b, {0x03, 0x80});
   AppendDouble(b, 5);
   AppendDouble(b, 6);
-  Append(b, {0x01, 0x80, 0, 0, 0, 0, 1, 0, 0x03, 0x80});
+  AppendBytes(b, {0x01, 0x80, 0, 0, 0, 0, 1, 0, 0x03, 0x80});
   AppendDouble(b, 7);
   AppendDouble(b, 8);
   return b;

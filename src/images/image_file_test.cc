@@ -9,40 +9,14 @@
 
 #include "base/messages.h"
 #include "images/image_codecs.h"
-#include "images/test_files.h"
+#include "testing/draw_recorder.h"
+#include "testing/files.h"
 
 namespace lumora {
 
 using test::ScratchPath;
 
 namespace {
-
-// Records each bitmap transfer with a copy of the pixel rows it was given.
-class RecordingContext : public DrawContext {
- public:
-  struct Transfer {
-    std::vector<uint8_t> rows;
-    std::vector<Rgb> colours;
-    int args[8];
-    RasterOp op;
-  };
-  Pen GetPen() const override { return {}; }
-  void SetPen(const Pen&) override {}
-  Rgb GetBrush() const override { return {}; }
-  void SetBrush(Rgb) override {}
-  void MoveTo(int, int) override {}
-  void LineTo(int, int) override {}
-  void Ellipse(int, int, int, int) override {}
-  void DrawBitmap(const BitmapRef& b, int xDest, int yDest, int wDest, int hDest, int xSrc,
-                  int ySrc, int wSrc, int hSrc, RasterOp op) override {
-    Transfer t{std::vector<uint8_t>(b.bits, b.bits + b.stride * b.height),
-               std::vector<Rgb>(b.colours, b.colours + b.colourCount),
-               {xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc},
-               op};
-    transfers.push_back(t);
-  }
-  std::vector<Transfer> transfers;
-};
 
 TEST(ImageFormat, ByExtension) {
   struct Case {
@@ -177,7 +151,7 @@ TEST(ImageImpl, Palettes) {
 
 TEST(ImageImpl, DrawPassesRowsAndDefaults) {
   CImageImpl image;
-  RecordingContext dc;
+  test::DrawRecorder dc;
   EXPECT_EQ(image.Draw(&dc, 0, 0), 0);  // empty
   ASSERT_TRUE(image.Create(5, 4, 8, -1));
   EXPECT_EQ(image.Draw(nullptr, 0, 0), 1);
@@ -207,7 +181,7 @@ TEST(ImageImpl, TransparentStretchDrawMasksAndKeepsPixels) {
   image.SetTransparentIndex(5);
   std::vector<uint8_t> before = image.GetDib();
 
-  RecordingContext dc;
+  test::DrawRecorder dc;
   EXPECT_EQ(image.StretchDraw(&dc, 0, 0, 6, 4), 1);
   ASSERT_EQ(dc.transfers.size(), 2u);
   EXPECT_EQ(dc.transfers[0].op, RasterOp::And);

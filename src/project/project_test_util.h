@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "base/test_support.h"
 #include "contours/bspline.h"
 #include "contours/snake.h"
 #include "images/image_file.h"
@@ -17,6 +16,7 @@
 #include "project/image_export.h"
 #include "project/progress.h"
 #include "project/project_document.h"
+#include "testing/files.h"
 
 namespace lumora {
 
