@@ -8,7 +8,7 @@
 
 #include "base/archive.h"
 #include "base/draw_context.h"
-#include "contours/polynomial_roots.h"
+#include "numerics/polynomial_roots.h"
 
 namespace lumora {
 

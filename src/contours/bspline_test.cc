@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <complex>
 #include <cstdlib>
 #include <new>
 #include <numbers>
 
-#include "contours/polynomial_roots.h"
 #include "testing/allocation_limit.h"
 #include "testing/draw_recorder.h"
 
@@ -254,27 +252,6 @@ TEST(BSplineTest, TangentPointsFromOutsideTouchTheCurve) {
 
   CMatrix wrong(2, 1);
   EXPECT_EQ(circle.TangentPoints(wrong, found), 0);
-}
-
-TEST(PolynomialRootsTest, FindsRealAndComplexRootsSorted) {
-  using C = std::complex<double>;
-  // (z - 3)(z + 1)(z - 0.5) = z^3 - 2.5 z^2 - 2 z + 1.5
-  std::vector<C> roots = PolynomialRoots({C(1.5), C(-2), C(-2.5), C(1)}, true);
-  ASSERT_EQ(roots.size(), 3u);
-  EXPECT_NEAR(roots[0].real(), -1, 1e-12);
-  EXPECT_NEAR(roots[1].real(), 0.5, 1e-12);
-  EXPECT_NEAR(roots[2].real(), 3, 1e-12);
-  for (const C& r : roots) EXPECT_EQ(r.imag(), 0.0);
-  // z^2 + 1
-  roots = PolynomialRoots({C(1), C(0), C(1)}, true);
-  ASSERT_EQ(roots.size(), 2u);
-  EXPECT_NEAR(std::abs(roots[0].imag()), 1, 1e-12);
-  EXPECT_NEAR(roots[0].imag(), -roots[1].imag(), 1e-12);
-  // z^3 - 1 from 0: p' and p'' vanish at the starting point.
-  roots = PolynomialRoots({C(-1), C(0), C(0), C(1)}, true);
-  ASSERT_EQ(roots.size(), 3u);
-  for (const C& r : roots) EXPECT_NEAR(std::abs(r * r * r - 1.0), 0.0, 1e-10);
-  EXPECT_TRUE(PolynomialRoots({C(1)}, true).empty());
 }
 
 TEST(BSplineTest, DrawsPolylineDiscsAndNormalTicks) {

@@ -68,8 +68,4 @@ class TriangleMeshDistance {
   std::vector<double> boxes_;          // during the build: 6 per triangle (caller's order)
 };
 
-// Real roots of the polynomial c[0] + c[1] t + ... + c[n] t^n (c[n] != 0 after
-// trimming), ascending. Used for the exact distance to the saddle patch.
-std::vector<double> RealPolynomialRoots(std::vector<double> c);
-
 }  // namespace lumora

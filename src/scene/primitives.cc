@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "scene/mesh_distance.h"
+#include "numerics/polynomial_roots.h"
 
 namespace lumora {
 
