@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,5 +81,47 @@ class CArchive {
   std::map<std::string, uint32_t, std::less<>> storedClasses_;
   std::map<uint32_t, std::string> loadedClasses_;
 };
+
+// An object list of one class T (T::kClassName, T::Serialize(CArchive&) -> bool):
+// the count, then per object its class reference and its data.
+template <class T>
+bool WriteObjectList(CArchive& ar, const std::vector<std::unique_ptr<T>>& list) {
+  if (!ar.WriteCount(static_cast<uint32_t>(list.size()))) return false;
+  for (const auto& object : list) {
+    if (!ar.WriteClassRef(T::kClassName) || !object->Serialize(ar)) return false;
+  }
+  return true;
+}
+
+// Reads such a list and appends the objects to `list`. A count that the rest of
+// the archive could not hold, at `minObjectBytes` (class reference included) per
+// object, is refused before anything is read; so is a class reference to another
+// class. On failure the archive is failed, false is returned and `list` keeps the
+// objects read completely (a half-read object is dropped).
+template <class T>
+bool ReadObjectList(CArchive& ar, int64_t minObjectBytes, std::vector<std::unique_ptr<T>>& list) {
+  uint32_t count;
+  if (!ar.ReadCount(count)) return false;
+  const int64_t remaining = ar.BytesRemaining();
+  if (remaining >= 0 && static_cast<int64_t>(count) > remaining / minObjectBytes) {
+    ar.SetFailed();
+    return false;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    std::string name;
+    if (!ar.ReadClassRef(name)) return false;
+    if (name != T::kClassName) {
+      ar.SetFailed();
+      return false;
+    }
+    auto object = std::make_unique<T>();
+    if (!object->Serialize(ar)) {
+      ar.SetFailed();
+      return false;
+    }
+    list.push_back(std::move(object));
+  }
+  return true;
+}
 
 }  // namespace lumora

@@ -114,33 +114,9 @@ double EdgeProfileOffset(const std::vector<double>& v, int range, double thresho
 }
 
 bool CSnake::Serialize(CArchive& ar) {
-  if (ar.IsStoring()) {
-    if (!ar.WriteCount(static_cast<uint32_t>(splines.size()))) return false;
-    for (const auto& s : splines) {
-      if (!ar.WriteClassRef(CBSpline::kClassName) || !s->Serialize(ar)) return false;
-    }
-    return true;
-  }
+  if (ar.IsStoring()) return WriteObjectList(ar, splines);
   RemoveAll();
-  uint32_t count;
-  if (!ar.ReadCount(count)) return false;
-  const int64_t remaining = ar.BytesRemaining();
-  if (remaining >= 0 && static_cast<int64_t>(count) > remaining / kMinSplineBytes) {
-    ar.SetFailed();
-    return false;
-  }
-  for (uint32_t i = 0; i < count; ++i) {
-    std::string name;
-    if (!ar.ReadClassRef(name)) return false;
-    if (name != CBSpline::kClassName) {
-      ar.SetFailed();
-      return false;
-    }
-    auto spline = std::make_unique<CBSpline>();
-    if (!spline->Serialize(ar)) return false;  // a half-read contour is dropped
-    splines.push_back(std::move(spline));
-  }
-  return true;
+  return ReadObjectList(ar, kMinSplineBytes, splines);
 }
 
 CBSpline* CSnake::GetCurrent() {
