@@ -11,7 +11,7 @@
 
 namespace lumora {
 
-// BMP (format 0): files with a file header or bare bitmaps (core or info header).
+// BMP (ImageFormatCode::Bmp): files with a file header or bare bitmaps (core or info header).
 class CBmpImage : public CImageFileImpl {
  public:
   explicit CBmpImage(std::string path = {}) : CImageFileImpl(std::move(path), 0) {}
@@ -19,7 +19,7 @@ class CBmpImage : public CImageFileImpl {
   int Write(const std::string& path) override;
 };
 
-// JPEG (format 1) through libjpeg; written as colour at the quality in parameter.
+// JPEG (ImageFormatCode::Jpeg) through libjpeg; written as colour at the quality in parameter.
 class CJpegImage : public CImageFileImpl {
  public:
   explicit CJpegImage(std::string path = {}) : CImageFileImpl(std::move(path), 99) {}
@@ -27,7 +27,7 @@ class CJpegImage : public CImageFileImpl {
   int Write(const std::string& path) override;
 };
 
-// GIF (format 2): GIF87a and GIF89a read, GIF87a written with a 256-entry table.
+// GIF (ImageFormatCode::Gif): GIF87a and GIF89a read, GIF87a written with a 256-entry table.
 class CGifImage : public CImageFileImpl {
  public:
   explicit CGifImage(std::string path = {}) : CImageFileImpl(std::move(path), 0) {}
@@ -35,7 +35,7 @@ class CGifImage : public CImageFileImpl {
   int Write(const std::string& path) override;
 };
 
-// PNG (format 4) through libpng.
+// PNG (ImageFormatCode::Png) through libpng.
 class CPngImage : public CImageFileImpl {
  public:
   explicit CPngImage(std::string path = {}) : CImageFileImpl(std::move(path), 0) {}
@@ -43,7 +43,7 @@ class CPngImage : public CImageFileImpl {
   int Write(const std::string& path) override;
 };
 
-// Binary PGM and PPM (format 5). parameter holds the last subtype read (5 or 6).
+// Binary PGM and PPM (ImageFormatCode::Pnm). parameter holds the last subtype read (5 or 6).
 class CPnmImage : public CImageFileImpl {
  public:
   explicit CPnmImage(std::string path = {}) : CImageFileImpl(std::move(path), 6) {}

@@ -21,20 +21,21 @@ namespace lumora {
 // Largest image any reader or Create accepts, in pixels.
 constexpr int64_t kMaxImagePixels = int64_t{1} << 28;
 
-// Format codes chosen by file extension.
-enum ImageFormatCode {
-  kFormatNone = -1,
-  kFormatBmp = 0,
-  kFormatJpeg = 1,
-  kFormatGif = 2,
-  kFormatXpm = 3,  // known by name, no codec
-  kFormatPng = 4,
-  kFormatPnm = 5,
+// The format code of an image file. The numbers are those stored and compared
+// wherever a format is chosen, so they never change.
+enum class ImageFormatCode : int32_t {
+  None = -1,  // no format yet; as an argument: the one of the file name's extension
+  Bmp = 0,
+  Jpeg = 1,
+  Gif = 2,
+  Xpm = 3,  // known by name, no codec
+  Png = 4,
+  Pnm = 5,  // binary PGM and PPM
 };
 
 // Format code of a file name from the text after its last "." (case-insensitive):
-// BMP 0, JPG 1, GIF 2, XPM 3, PNG 4, PGM and PPM 5; -1 for anything else.
-int ImageFormat(const std::string& name);
+// BMP, JPG, GIF, XPM, PNG, PGM and PPM; None for anything else.
+ImageFormatCode ImageFormat(const std::string& name);
 
 // The 40-byte header at the start of the bitmap block, in file byte order.
 struct BitmapInfoHeader {
@@ -201,7 +202,7 @@ class CImageFile {
  public:
   CImageFile();
   // As the default constructor, then Load(path, format).
-  explicit CImageFile(const std::string& path, int format = -1);
+  explicit CImageFile(const std::string& path, ImageFormatCode format = ImageFormatCode::None);
   virtual ~CImageFile();
   CImageFile(CImageFile&&) noexcept;
   CImageFile& operator=(CImageFile&&) noexcept;
@@ -214,10 +215,10 @@ class CImageFile {
   virtual int IsInside(int x, int y) const;
   // Creates the pixels; an object without a codec yet becomes a BMP with no path.
   virtual int Create(int width, int height, int bpp, int colourType = -1);
-  // Replaces the codec object by a new, empty one for format (-1: from the path's
+  // Replaces the codec object by a new, empty one for format (None: from the path's
   // extension, stored back into format). 0, and no codec object, for a format
   // without a codec.
-  virtual int CreateImpl(const std::string& path, int& format);
+  virtual int CreateImpl(const std::string& path, ImageFormatCode& format);
   virtual int Draw(DrawContext* dc, int xDest, int yDest, int w = -1, int h = -1, int xSrc = 0,
                    int ySrc = 0);
   virtual int StretchDraw(DrawContext* dc, int xDest, int yDest, int wDest = -1, int hDest = -1,
@@ -235,14 +236,14 @@ class CImageFile {
   virtual CImageImpl* GetImpl() const;
   virtual uint8_t* GetBits() const;
 
-  // Reads the file (format -1: from the extension). On success the object holds the
-  // new image, format and path; on failure it is left exactly as it was. 1 or 0.
-  int Load(const std::string& path, int format = -1);
-  // Writes the image (format -1: from the extension), moving the pixels into a codec
-  // object of the new format first when it differs. 0 without an image or codec.
-  int Save(const std::string& path, int format = -1);
+  // Reads the file (format None: from the extension). On success the object holds
+  // the new image, format and path; on failure it is left exactly as it was. 1 or 0.
+  int Load(const std::string& path, ImageFormatCode format = ImageFormatCode::None);
+  // Writes the image (format None: from the extension), moving the pixels into a
+  // codec object of the new format first when it differs. 0 without an image or codec.
+  int Save(const std::string& path, ImageFormatCode format = ImageFormatCode::None);
 
-  int GetFormat() const { return format; }
+  ImageFormatCode GetFormat() const { return format; }
   const std::string& GetPath() const { return path; }
   // Renames the image (its display name and the default for later saves) without
   // touching any file.
@@ -250,7 +251,7 @@ class CImageFile {
   int GetTransparentIndex() const;
 
  private:
-  int format = -1;
+  ImageFormatCode format = ImageFormatCode::None;
   std::string path;
   std::unique_ptr<CImageImpl> impl;
 };

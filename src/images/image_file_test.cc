@@ -27,7 +27,8 @@ TEST(ImageFormat, ByExtension) {
       {"x.xpm", 3},        {"x.png", 4},  {"x.pgm", 5},         {"x.PPM", 5},   {"x.pnm", -1},
       {"noextension", -1}, {"ends.", -1}, {"dir.v2\\file", -1}, {"a.b.gif", 2}, {"", -1},
   };
-  for (const Case& c : cases) EXPECT_EQ(ImageFormat(c.name), c.code) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(ImageFormat(c.name), static_cast<ImageFormatCode>(c.code)) << c.name;
 }
 
 TEST(ImageImpl, CreateLayout) {
@@ -217,11 +218,11 @@ TEST(ImageImpl, AdoptPixelsEmptiesTheOther) {
 
 TEST(ImageFile, SaveInAnotherFormatMovesThePixels) {
   CImageFile image;
-  EXPECT_EQ(image.GetFormat(), -1);
+  EXPECT_EQ(image.GetFormat(), ImageFormatCode::None);
   EXPECT_FALSE(image.IsValid());
   EXPECT_EQ(image.Save(ScratchPath("nothing.bmp")), 0);
   ASSERT_TRUE(image.Create(3, 2, 24, -1));
-  EXPECT_EQ(image.GetFormat(), 0);
+  EXPECT_EQ(image.GetFormat(), ImageFormatCode::Bmp);
   EXPECT_NE(dynamic_cast<CBmpImage*>(image.GetImpl()), nullptr);
   image.SetPixelRGB(2, 1, 9, 8, 7);
   std::string bmp = ScratchPath("move.bmp"), png = ScratchPath("move.png");
@@ -229,11 +230,11 @@ TEST(ImageFile, SaveInAnotherFormatMovesThePixels) {
 
   CImageFile loaded(bmp);
   ASSERT_TRUE(loaded.IsValid());
-  EXPECT_EQ(loaded.GetFormat(), 0);
+  EXPECT_EQ(loaded.GetFormat(), ImageFormatCode::Bmp);
   EXPECT_EQ(loaded.GetPath(), bmp);
   CImageImpl* old = loaded.GetImpl();
   ASSERT_EQ(loaded.Save(png), 1);
-  EXPECT_EQ(loaded.GetFormat(), 4);
+  EXPECT_EQ(loaded.GetFormat(), ImageFormatCode::Png);
   EXPECT_NE(dynamic_cast<CPngImage*>(loaded.GetImpl()), nullptr);
   EXPECT_NE(loaded.GetImpl(), old);
   uint8_t r, g, b;
@@ -253,7 +254,7 @@ TEST(ImageFile, FormatsWithoutCodecFailAndKeepTheImage) {
   EXPECT_EQ(image.Save(ScratchPath("x.xpm")), 0);
   EXPECT_EQ(image.Save(ScratchPath("x.jpeg")), 0);
   EXPECT_EQ(image.GetPixel(1, 1), 42);
-  EXPECT_EQ(image.GetFormat(), 0);
+  EXPECT_EQ(image.GetFormat(), ImageFormatCode::Bmp);
 
   std::string jpg = ScratchPath("real.jpg");
   ASSERT_EQ(image.Save(jpg), 1);
@@ -263,10 +264,10 @@ TEST(ImageFile, FormatsWithoutCodecFailAndKeepTheImage) {
   EXPECT_EQ(image.Load(ScratchPath("x.xpm")), 0);
   EXPECT_EQ(image.Load(ScratchPath("missing.bmp")), 0);
   EXPECT_TRUE(image.IsValid());  // a failed load keeps what was there
-  EXPECT_EQ(image.GetFormat(), 1);
+  EXPECT_EQ(image.GetFormat(), ImageFormatCode::Jpeg);
   EXPECT_EQ(image.GetPixel(1, 1), 42);
 
-  int format = 3;
+  ImageFormatCode format = ImageFormatCode::Xpm;
   EXPECT_EQ(image.CreateImpl("x.xpm", format), 0);
   EXPECT_EQ(image.GetImpl(), nullptr);
   EXPECT_EQ(image.GetWidth(), 0);

@@ -144,7 +144,7 @@ void CLumoraDoc::AddCapturedImage(std::unique_ptr<CImageFile> image, const CCame
 bool CLumoraDoc::LoadImageWithCompanions(const std::string& path) {
   if (!IsRegularFile(path)) return false;
   auto image = std::make_unique<CImageFile>();
-  if (!image->Load(path, -1)) return false;
+  if (!image->Load(path)) return false;
   std::unique_ptr<CCameraMatrix> camera = LoadCamera(CompanionPath(path, ".pa"));
   auto snake = std::make_unique<CSnake>();
   LoadSnake(CompanionPath(path, ".snk"), *snake);
@@ -290,8 +290,8 @@ bool CLumoraDoc::OnSaveDocument(const std::string& path) {
     if (!m_shell->AskImageSeries(lines, request)) return false;
     request.allImages = true;
     request.selection.assign(n, 1);
-    request.colorMode = 0;
-    request.imageKind = kOriginalImage;
+    request.colorMode = ColorMode::Colored;
+    request.imageKind = ImageKind::Original;
     request.silhouettesAsText = false;
     if (!SaveImageSeries(request)) return false;
   }

@@ -24,7 +24,7 @@ using test::WriteFile;
 void WriteImageWithCompanions(const std::string& path, int seed, const CCameraMatrix* camera,
                               int contourPoints) {
   std::unique_ptr<CImageFile> image = MakeImage(6, 4, seed);
-  ASSERT_TRUE(image->Save(path, 0));
+  ASSERT_TRUE(image->Save(path, ImageFormatCode::Bmp));
   if (camera) {
     std::ofstream out(CompanionPath(path, ".pa"), std::ios::binary);
     CArchive ar(out);

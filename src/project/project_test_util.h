@@ -115,7 +115,7 @@ class FakeShell : public DocumentShell {
   std::vector<std::string> captions;
   bool cancelDialog = false;
   std::string prefix;
-  int format = 0;
+  ImageFormatCode format = ImageFormatCode::Bmp;
   int cancelAfterImages = 0;  // 0: never
 };
 
