@@ -9,7 +9,7 @@ namespace {
 constexpr char kFailedToCreateDocument[] = "Failed to create empty document.";
 }
 
-CMVSDTemplate::CMVSDTemplate(TemplateShell* shell) : m_shell(shell ? shell : &defaultShell_) {}
+CMVSDTemplate::CMVSDTemplate(TemplateShell* shell) : m_shell(shell ? shell : &m_defaultShell) {}
 
 CMVSDTemplate::~CMVSDTemplate() = default;
 

@@ -73,9 +73,9 @@ inline CCameraMatrix MakeCamera(double seed) {
 
 class RecordingProgress : public ProgressReporter {
  public:
-  // With cancelAtPoll = k > 0 the user cancels just before the k-th poll (the
+  // With cancelAt = k > 0 the user cancels just before the k-th poll (the
   // operation polls once per project image, after its work).
-  explicit RecordingProgress(int cancelAtPoll) : cancelAtPoll_(cancelAtPoll) {}
+  explicit RecordingProgress(int cancelAt) : cancelAtPoll(cancelAt) {}
   void SetStatus(const std::string& text) override { status = text; }
   void SetRange(int lower, int upper, int) override { range = {lower, upper}; }
   int SetPos(int position) override {
@@ -84,15 +84,15 @@ class RecordingProgress : public ProgressReporter {
     return previous;
   }
   void PumpMessages(bool) override {}
-  bool Cancelled() const override { return cancelAtPoll_ > 0 && ++polls_ >= cancelAtPoll_; }
+  bool Cancelled() const override { return cancelAtPoll > 0 && ++polls >= cancelAtPoll; }
 
   std::string status;
   std::pair<int, int> range{0, 0};
   int pos = 0;
 
  private:
-  int cancelAtPoll_;
-  mutable int polls_ = 0;
+  int cancelAtPoll;
+  mutable int polls = 0;
 };
 
 class FakeShell : public DocumentShell {
@@ -121,25 +121,26 @@ class FakeShell : public DocumentShell {
 
 class FakeView : public DocumentView {
  public:
-  FakeView(CLumoraDoc& doc, const CImageFile* shown = nullptr) : doc_(doc), shown_(shown) {
-    doc_.AddView(this);
+  FakeView(CLumoraDoc& document, const CImageFile* shownImage = nullptr)
+      : doc(document), shown(shownImage) {
+    doc.AddView(this);
   }
   ~FakeView() override {
-    if (!closed) doc_.RemoveView(this);
+    if (!closed) doc.RemoveView(this);
   }
   void OnUpdate() override { ++updates; }
-  const CImageFile* GetShownImage() const override { return shown_; }
+  const CImageFile* GetShownImage() const override { return shown; }
   void CloseFrame() override {
     closed = true;
-    doc_.RemoveView(this);
+    doc.RemoveView(this);
   }
 
   int updates = 0;
   bool closed = false;
 
  private:
-  CLumoraDoc& doc_;
-  const CImageFile* shown_;
+  CLumoraDoc& doc;
+  const CImageFile* shown;
 };
 
 class FakeExplorer : public ExplorerView {
