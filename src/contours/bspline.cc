@@ -4,9 +4,9 @@
 #include <complex>
 #include <cstdio>
 #include <limits>
-#include <new>
 
 #include "base/archive.h"
+#include "base/boundary.h"
 #include "base/draw_context.h"
 #include "numerics/polynomial_roots.h"
 
@@ -269,13 +269,15 @@ std::vector<PolylinePoint> CBSpline::GetPolyline(int samples, double scale) cons
   CMatrix s, g, q;
   if (m == 0 || !SampleBasis(samples, s)) return points;
   // The count is an int; a polyline beyond it, or beyond memory, is no polyline.
+  // Drawing calls this from the views' paint events, so it answers running out of
+  // memory itself.
   const int64_t total = static_cast<int64_t>(m) * samples + 1;
   if (total > std::numeric_limits<int32_t>::max()) return points;
-  try {
-    points.reserve(static_cast<size_t>(total));
-  } catch (const std::bad_alloc&) {
+  if (!CatchAtBoundary(false, [&] {
+        points.reserve(static_cast<size_t>(total));
+        return true;
+      }))
     return points;
-  }
   for (int i = 0; i < m; ++i) {
     if (!SegmentCtrlPts(i, g)) return {};
     q = s * g;

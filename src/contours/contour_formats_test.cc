@@ -11,6 +11,7 @@
 #include "contours/bspline.h"
 #include "contours/eps_writer.h"
 #include "contours/snake.h"
+#include "testing/allocation_limit.h"
 #include "testing/bytes.h"
 #include "testing/files.h"
 
@@ -234,6 +235,33 @@ TEST_F(ContourFilesTest, FailedSaveLeavesNoFileBehind) {
   CSnake snake;
   EXPECT_FALSE(SaveSnakeText(Path("no/such/dir/c.sa"), snake));
   EXPECT_TRUE(std::filesystem::is_empty(dir_));
+}
+
+// Running out of memory in the middle of a save or a load fails it like a fault
+// of the file: the old file stays, a load keeps the points read completely.
+TEST_F(ContourFilesTest, SavesAndLoadsThatRunOutOfMemoryFail) {
+  CBSpline big(1);
+  for (int i = 0; i < 20000; ++i) big.AddCtrlPt(i, -i);  // 360 KB stored
+  ASSERT_TRUE(SaveBSplineFile(Path("big.b"), big));
+  WriteAll(Path("c.b"), "old");
+
+  test::SetAllocationLimit(64 * 1024);
+  const bool saved = SaveBSplineFile(Path("c.b"), big);
+  CBSpline loaded;
+  const bool read = LoadBSplineFile(Path("big.b"), loaded);
+  test::SetAllocationLimit(0);
+
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(ReadAll(Path("c.b")), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
+                          std::filesystem::directory_iterator()),
+            2);  // no temporary left
+  EXPECT_FALSE(read);
+  EXPECT_GT(loaded.GetCtrlPtCount(), 0);
+  EXPECT_LT(loaded.GetCtrlPtCount(), 20000);
+  for (int i = 0; i < loaded.GetCtrlPtCount(); ++i) ASSERT_EQ(loaded.ctrlPts[i]->x, i);
+  ASSERT_TRUE(LoadBSplineFile(Path("big.b"), loaded));
+  EXPECT_TRUE(SameCurve(loaded, big));
 }
 
 const char kProlog[] =

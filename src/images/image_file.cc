@@ -4,8 +4,8 @@
 #include <bit>
 #include <cctype>
 #include <cstring>
-#include <new>
 
+#include "base/boundary.h"
 #include "base/messages.h"
 #include "images/file_io.h"
 #include "images/image_codecs.h"
@@ -146,12 +146,14 @@ int CImageImpl::Create(int w, int h, int bpp, int type) {
   if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return 0;
   if (int64_t{w} * h > kMaxImagePixels) return 0;
   int64_t rowBytes = ((int64_t{bpp} * w + 31) / 32) * 4;
+  // Callers in every part of the program test the result: running out of memory
+  // ends here as a 0, with the image left empty.
   std::vector<uint8_t> block;
-  try {
-    block.assign(40 + 1024 + static_cast<size_t>(rowBytes * h), 0);
-  } catch (const std::bad_alloc&) {
+  if (!CatchAtBoundary(false, [&] {
+        block.assign(40 + 1024 + static_cast<size_t>(rowBytes * h), 0);
+        return true;
+      }))
     return 0;
-  }
   BitmapInfoHeader header;
   header.biWidth = w;
   header.biHeight = h;
@@ -531,28 +533,33 @@ CImageImpl* CImageFile::GetImpl() const { return impl.get(); }
 uint8_t* CImageFile::GetBits() const { return impl ? impl->GetBits() : nullptr; }
 
 int CImageFile::Load(const std::string& p, ImageFormatCode f) {
-  if (f == ImageFormatCode::None) f = ImageFormat(p);
-  // Read into a fresh codec object so that a failed load keeps the current image.
-  std::unique_ptr<CImageFileImpl> fresh = MakeCodec(f, p);
-  if (!fresh || !fresh->Read(p)) return 0;
-  impl = std::move(fresh);
-  format = f;
-  path = p;
-  return 1;
+  return CatchAtBoundary(0, [&] {
+    if (f == ImageFormatCode::None) f = ImageFormat(p);
+    // Read into a fresh codec object so that a failed load keeps the current image.
+    std::unique_ptr<CImageFileImpl> fresh = MakeCodec(f, p);
+    if (!fresh || !fresh->Read(p)) return 0;
+    std::string newPath = p;  // the last thing that can fail
+    impl = std::move(fresh);
+    format = f;
+    path = std::move(newPath);
+    return 1;
+  });
 }
 
 int CImageFile::Save(const std::string& p, ImageFormatCode f) {
   if (!impl) return 0;
-  path = p;
-  if (f == ImageFormatCode::None) f = ImageFormat(p);
-  if (f != format) {
-    std::unique_ptr<CImageFileImpl> fresh = MakeCodec(f, p);
-    if (!fresh) return 0;
-    fresh->AdoptPixels(*impl);
-    impl = std::move(fresh);
-    format = f;
-  }
-  return impl->Write(p);
+  return CatchAtBoundary(0, [&] {
+    path = p;
+    if (f == ImageFormatCode::None) f = ImageFormat(p);
+    if (f != format) {
+      std::unique_ptr<CImageFileImpl> fresh = MakeCodec(f, p);
+      if (!fresh) return 0;
+      fresh->AdoptPixels(*impl);
+      impl = std::move(fresh);
+      format = f;
+    }
+    return impl->Write(p);
+  });
 }
 
 }  // namespace lumora

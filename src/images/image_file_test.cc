@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/messages.h"
 #include "images/image_codecs.h"
+#include "testing/allocation_limit.h"
 #include "testing/draw_recorder.h"
 #include "testing/files.h"
 
@@ -272,6 +274,55 @@ TEST(ImageFile, FormatsWithoutCodecFailAndKeepTheImage) {
   EXPECT_EQ(image.GetImpl(), nullptr);
   EXPECT_EQ(image.GetWidth(), 0);
   EXPECT_EQ(image.GetPixel(0, 0), -1);
+}
+
+// Running out of memory half-way through a load or a save fails it like any other
+// fault: the image stays as it was, no exception leaves, and the codec library's
+// state is released (the sanitizer build checks for leaks).
+TEST(ImageFile, LoadsAndSavesThatRunOutOfMemoryFail) {
+  // One column of 60000 rows: 240 KB of pixels, and 480 KB for libpng's row table.
+  const std::string tallPng = ScratchPath("tall.png"), tallBmp = ScratchPath("tall.bmp");
+  {
+    CImageFile tall;
+    ASSERT_TRUE(tall.Create(1, 60000, 24));
+    tall.SetPixelRGB(0, 0, 1, 2, 3);
+    ASSERT_EQ(tall.Save(tallPng), 1);
+    ASSERT_EQ(tall.Save(tallBmp), 1);
+  }
+  CImageFile image;
+  ASSERT_TRUE(image.Create(2, 2, 8, -1));
+  image.SetPixel(1, 1, 42);
+  image.SetPath("mine");
+
+  test::SetAllocationLimit(300 * 1024);  // the pixels fit, the row table does not
+  const int png = image.Load(tallPng);
+  test::SetAllocationLimit(200 * 1024);  // not even the pixels fit
+  const int bmp = image.Load(tallBmp);
+  // A grey row of 30000 pixels fits (30 KB), the JPEG writer's colour line (90 KB)
+  // does not.
+  test::SetAllocationLimit(64 * 1024);
+  CImageFile wide;
+  const bool created = wide.Create(30000, 1, 8, -1);
+  const int jpg = created ? wide.Save(ScratchPath("wide.jpg")) : -1;
+  test::SetAllocationLimit(0);
+
+  EXPECT_EQ(png, 0);
+  EXPECT_EQ(bmp, 0);
+  EXPECT_EQ(image.GetWidth(), 2);
+  EXPECT_EQ(image.GetPixel(1, 1), 42);
+  EXPECT_EQ(image.GetPath(), "mine");
+  EXPECT_EQ(image.GetFormat(), ImageFormatCode::Bmp);
+  ASSERT_TRUE(created);
+  EXPECT_EQ(jpg, 0);
+  EXPECT_FALSE(std::filesystem::exists(ScratchPath("wide.jpg")));
+
+  // With the memory back, the same files load and the same image saves.
+  ASSERT_EQ(image.Load(tallPng), 1);
+  uint8_t r, g, b;
+  ASSERT_EQ(image.GetPixelRGB(0, 0, r, g, b), 1);
+  EXPECT_EQ((Rgb{r, g, b}), (Rgb{1, 2, 3}));
+  EXPECT_EQ(image.Load(tallBmp), 1);
+  EXPECT_EQ(wide.Save(ScratchPath("wide.jpg")), 1);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include "base/archive.h"
 #include "base/atomic_file.h"
+#include "base/boundary.h"
 #include "base/messages.h"
 #include "contours/bspline.h"
 #include "contours/snake.h"
@@ -151,28 +153,27 @@ void BuildSilhouetteMask(const CSnake* snake, CByteMatrix& mask, int width, int 
   EvenOddFill(polygons, mask.data.get(), height, width);
 }
 
-bool WriteImageAndCompanions(const std::string& path, CImageFile* image, CSnake* snake,
-                             const CCameraMatrix* camera, const ImageWriteOptions& options,
-                             std::vector<std::string>* failedFiles) {
+namespace {
+
+// WriteImageAndCompanions' work: true when nothing but the files named in `failed`
+// went wrong. May throw.
+bool WriteImageFiles(const std::string& path, CImageFile* image, CSnake* snake,
+                     const CCameraMatrix* camera, const ImageWriteOptions& options,
+                     std::vector<std::string>& failed) {
   const ImageFormatCode format = options.format;
   const ImageKind imageKind = options.imageKind;
-  std::vector<std::string> failed;
-  bool ok = WriteCompanions(path, snake, options.silhouettesAsText, camera, failed);
-  auto finish = [&](bool result) {
-    if (failedFiles) failedFiles->insert(failedFiles->end(), failed.begin(), failed.end());
-    return result && failed.empty();
-  };
-  if (!image) return finish(false);
+  const bool ok = WriteCompanions(path, snake, options.silhouettesAsText, camera, failed);
+  if (!image) return false;
 
   if (options.colorMode == ColorMode::Colored && imageKind == ImageKind::Original) {
-    if (options.keepExisting && FileExists(path)) return finish(ok);
+    if (options.keepExisting && FileExists(path)) return ok;
     if (!SaveImageFile(*image, path, format)) failed.push_back(path);
-    return finish(ok);
+    return ok;
   }
 
   if (!image->IsValid()) {
     failed.push_back(path);
-    return finish(false);
+    return false;
   }
   const int w = image->GetWidth();
   const int h = image->GetHeight();
@@ -185,13 +186,13 @@ bool WriteImageAndCompanions(const std::string& path, CImageFile* image, CSnake*
     if (!converted.CreateImpl(path, targetFormat) || !converted.Create(w, h, 8, 1) ||
         !converted.SetPalette(256, ramp)) {
       failed.push_back(path);
-      return finish(false);
+      return false;
     }
   } else if (!converted.Create(w, h, 24, 2)) {
     // Colour type 2 (RGB): with type 0 the PNG writer would declare a grey image
     // and write a third of every row.
     failed.push_back(path);
-    return finish(false);
+    return false;
   }
 
   CByteMatrix mask;
@@ -201,7 +202,7 @@ bool WriteImageAndCompanions(const std::string& path, CImageFile* image, CSnake*
     mask.SetSize(h, w, 1);
   if (mask.rows != h || mask.cols != w) {
     failed.push_back(path);
-    return finish(false);
+    return false;
   }
 
   for (int y = 0; y < h; ++y) {
@@ -223,7 +224,22 @@ bool WriteImageAndCompanions(const std::string& path, CImageFile* image, CSnake*
     }
   }
   if (!SaveImageFile(converted, path, format)) failed.push_back(path);
-  return finish(ok);
+  return ok;
+}
+
+}  // namespace
+
+bool WriteImageAndCompanions(const std::string& path, CImageFile* image, CSnake* snake,
+                             const CCameraMatrix* camera, const ImageWriteOptions& options,
+                             std::vector<std::string>* failedFiles) {
+  std::vector<std::string> failed;
+  // Empty when the writing ran out of memory on the way: the image is not written.
+  const std::optional<bool> written = CatchAtBoundary(std::optional<bool>(), [&] {
+    return std::optional<bool>(WriteImageFiles(path, image, snake, camera, options, failed));
+  });
+  if (!written) failed.push_back(path);
+  if (failedFiles) failedFiles->insert(failedFiles->end(), failed.begin(), failed.end());
+  return written.value_or(false) && failed.empty();
 }
 
 bool CLumoraDoc::SaveImageSeries(const ExportRequest& request) {

@@ -153,6 +153,11 @@ class CLumoraDoc {
 
  private:
   bool HasView(DocumentView* view) const;
+  // Appends one project image to the four lists, all or nothing.
+  void AppendImage(FilePath path, std::unique_ptr<CImageFile> image,
+                   std::unique_ptr<CCameraMatrix> camera, std::unique_ptr<CSnake> snake);
+  // OnSaveDocument's work; may throw.
+  bool SaveDocument(const std::string& path);
   // Writes the project file with the image paths stored relative to projectPath.
   bool StoreProjectFile(CArchive& ar, const std::string& projectPath) const;
   // Closes the frames of the image views that show this image.

@@ -42,6 +42,8 @@ class CRevSurface : public C3DObject {
   double VerticalOffset() const { return verticalOffset; }
 
  private:
+  // BuildSurface's work; throws when the mesh cannot be allocated.
+  int BuildMesh(int angularSteps, int samples);
   // Meridian point and unit tangent at the global parameter t in [0, S]; t = S
   // is evaluated as the end of segment S - 1.
   void EvalMeridian(double t, double& x, double& y, double* tx, double* ty) const;
@@ -87,6 +89,8 @@ class CTubularSurface : public C3DObject {
   double Radius() const { return radius; }
 
  private:
+  // BuildSurface's work; throws when the mesh cannot be allocated.
+  int BuildMesh(double radius, int stepsAround, int stepsPerCtrlPt);
   void ComputeRange();
   void BuildSampleTable();
 
