@@ -46,8 +46,7 @@ uint8_t Shade(int x, int y, int channel) {
 const CGifImage& IndexedImage() {
   static CGifImage* image = [] {
     auto* im = new CGifImage;
-    im->Create(kWidth, kHeight, 8, -1);
-    im->SetGreyPalette(256);
+    if (!im->Create(kWidth, kHeight, 8, -1) || !im->SetGreyPalette(256)) std::abort();
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) im->SetPixel(x, y, Shade(x, y, 0));
     return im;
@@ -59,7 +58,7 @@ template <typename Codec>
 Codec& ColourImage() {
   static Codec* image = [] {
     auto* im = new Codec;
-    im->Create(kWidth, kHeight, 24, -1);
+    if (!im->Create(kWidth, kHeight, 24, -1)) std::abort();
     for (int y = 0; y < kHeight; ++y) {
       uint8_t* row = im->GetBits() + static_cast<size_t>(y) * im->GetStride();
       for (int x = 0; x < kWidth; ++x)

@@ -22,7 +22,9 @@ namespace lumora {
 //  - text is written byte for byte; lines read back lose their "\n" or "\r\n".
 //
 // Nothing here throws. The first failed read or write marks the archive failed;
-// later reads return false and leave their outputs alone.
+// later reads return false and leave their outputs alone. So a writer may leave
+// its writes unchecked and ask Failed() once at the end; a reader must look at
+// every result.
 class CArchive {
  public:
   enum Mode { store, load };
@@ -39,7 +41,7 @@ class CArchive {
 
   // Raw bytes.
   bool Write(const void* data, size_t size);
-  bool Read(void* data, size_t size);
+  [[nodiscard]] bool Read(void* data, size_t size);
 
   // Bytes left to load, or -1 when the stream cannot tell. Readers use it to
   // refuse counts that the rest of the file could not hold.
@@ -51,27 +53,27 @@ class CArchive {
   bool WriteUInt16(uint16_t v);
   bool WriteByte(uint8_t v);
   bool WriteDouble(double v);
-  bool ReadInt32(int32_t& v);
-  bool ReadUInt32(uint32_t& v);
-  bool ReadUInt16(uint16_t& v);
-  bool ReadByte(uint8_t& v);
-  bool ReadDouble(double& v);
+  [[nodiscard]] bool ReadInt32(int32_t& v);
+  [[nodiscard]] bool ReadUInt32(uint32_t& v);
+  [[nodiscard]] bool ReadUInt16(uint16_t& v);
+  [[nodiscard]] bool ReadByte(uint8_t& v);
+  [[nodiscard]] bool ReadDouble(double& v);
 
   // Element counts of object lists.
   bool WriteCount(uint32_t count);
-  bool ReadCount(uint32_t& count);
+  [[nodiscard]] bool ReadCount(uint32_t& count);
 
   // Class reference ahead of an object's data (see above). Reading accepts only
   // schema 0, a known class index and a new-class name of at most 255 characters;
   // anything else (including null or back-references to objects) fails.
   bool WriteClassRef(std::string_view className);
-  bool ReadClassRef(std::string& className);
+  [[nodiscard]] bool ReadClassRef(std::string& className);
 
   // Text: WriteString writes the bytes as they are; ReadString reads one line,
   // without its line end. ReadString returns false at the end of the stream when
   // no character was read.
   bool WriteString(std::string_view text);
-  bool ReadString(std::string& line);
+  [[nodiscard]] bool ReadString(std::string& line);
 
  private:
   std::ostream* out_ = nullptr;
@@ -85,7 +87,7 @@ class CArchive {
 // An object list of one class T (T::kClassName, T::Serialize(CArchive&) -> bool):
 // the count, then per object its class reference and its data.
 template <class T>
-bool WriteObjectList(CArchive& ar, const std::vector<std::unique_ptr<T>>& list) {
+[[nodiscard]] bool WriteObjectList(CArchive& ar, const std::vector<std::unique_ptr<T>>& list) {
   if (!ar.WriteCount(static_cast<uint32_t>(list.size()))) return false;
   for (const auto& object : list) {
     if (!ar.WriteClassRef(T::kClassName) || !object->Serialize(ar)) return false;
@@ -99,7 +101,8 @@ bool WriteObjectList(CArchive& ar, const std::vector<std::unique_ptr<T>>& list) 
 // class. On failure the archive is failed, false is returned and `list` keeps the
 // objects read completely (a half-read object is dropped).
 template <class T>
-bool ReadObjectList(CArchive& ar, int64_t minObjectBytes, std::vector<std::unique_ptr<T>>& list) {
+[[nodiscard]] bool ReadObjectList(CArchive& ar, int64_t minObjectBytes,
+                                  std::vector<std::unique_ptr<T>>& list) {
   uint32_t count;
   if (!ar.ReadCount(count)) return false;
   const int64_t remaining = ar.BytesRemaining();

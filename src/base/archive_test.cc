@@ -104,9 +104,9 @@ TEST(ArchiveTest, BytesRemainingCountsWhatIsLeft) {
   std::istringstream in(ByteString({1, 2, 3, 4, 5}));
   CArchive ld(in);
   uint16_t v;
-  ld.ReadUInt16(v);
+  ASSERT_TRUE(ld.ReadUInt16(v));
   EXPECT_EQ(ld.BytesRemaining(), 3);
-  ld.ReadUInt16(v);
+  ASSERT_TRUE(ld.ReadUInt16(v));
   EXPECT_EQ(ld.BytesRemaining(), 1);
 }
 

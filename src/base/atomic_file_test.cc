@@ -41,18 +41,16 @@ TEST(AtomicFileTest, ExceptionFromTheWriterLeavesNoTemporary) {
   test::ScratchFolder folder("atomic_exception");
   const std::string target = folder / "s.snk";
   ASSERT_TRUE(WriteFileAtomically(target, [](std::ostream& out) { return !!(out << "old"); }));
-  EXPECT_THROW(WriteFileAtomically(target,
-                                   [](std::ostream& out) -> bool {
-                                     out << "half";
-                                     throw std::bad_alloc();
-                                   }),
-               std::bad_alloc);
-  EXPECT_THROW(WriteViaTemporary(target,
-                                 [](const std::string& temp) -> bool {
-                                   test::WriteFile(temp, "half");
-                                   throw std::bad_alloc();
-                                 }),
-               std::bad_alloc);
+  auto halfThenNoMemory = [](std::ostream& out) -> bool {
+    out << "half";
+    throw std::bad_alloc();
+  };
+  auto fileThenNoMemory = [](const std::string& temp) -> bool {
+    test::WriteFile(temp, "half");
+    throw std::bad_alloc();
+  };
+  EXPECT_THROW(static_cast<void>(WriteFileAtomically(target, halfThenNoMemory)), std::bad_alloc);
+  EXPECT_THROW(static_cast<void>(WriteViaTemporary(target, fileThenNoMemory)), std::bad_alloc);
   EXPECT_EQ(test::ReadFile(target), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
 }

@@ -13,7 +13,7 @@ namespace lumora {
 // The work keeps the objects it changes sound at every point where it can throw;
 // the boundary's own contract says what stays of a failed run.
 template <class Result, class Work>
-Result CatchAtBoundary(Result failure, Work&& work) noexcept {
+[[nodiscard]] Result CatchAtBoundary(Result failure, Work&& work) noexcept {
   try {
     return work();
   } catch (const std::exception&) {

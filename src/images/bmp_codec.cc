@@ -188,7 +188,7 @@ int CBmpImage::Read(const std::string& argument) {
       const uint8_t* q = table.data() + entrySize * i;
       colours[i] = {q[2], q[1], q[0]};
     }
-    SetPalette(std::make_unique<CPalette>(std::move(colours)));
+    static_cast<void>(SetPalette(std::make_unique<CPalette>(std::move(colours))));  // never null
   }
   return 1;
 }

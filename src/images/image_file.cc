@@ -469,7 +469,9 @@ const std::string& CImageFileImpl::UsePath(const std::string& argument) {
 // ---- CImageFile
 
 CImageFile::CImageFile() = default;
-CImageFile::CImageFile(const std::string& p, ImageFormatCode f) { Load(p, f); }
+CImageFile::CImageFile(const std::string& p, ImageFormatCode f) {
+  static_cast<void>(Load(p, f));  // IsValid tells whether it loaded
+}
 CImageFile::~CImageFile() = default;
 CImageFile::CImageFile(CImageFile&&) noexcept = default;
 CImageFile& CImageFile::operator=(CImageFile&&) noexcept = default;

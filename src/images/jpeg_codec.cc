@@ -72,7 +72,7 @@ bool Decompress(jpeg_decompress_struct& cinfo, ErrorManager& err, std::FILE* f, 
   const int h = static_cast<int>(cinfo.output_height);
   const int components = cinfo.output_components;
   if ((components != 1 && components != 3) || !image.Create(w, h, 8 * components, -1)) return false;
-  if (grey) image.SetGreyPalette(256);
+  if (grey && !image.SetGreyPalette(256)) return false;
   while (cinfo.output_scanline < cinfo.output_height) {
     JSAMPROW row =
         image.GetBits() +

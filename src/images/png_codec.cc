@@ -76,7 +76,7 @@ static bool ReadPng(png_structp png, png_infop info, std::FILE* f, int64_t fileS
       rgb[3 * i + 1] = palette[i].green;
       rgb[3 * i + 2] = palette[i].blue;
     }
-    image.SetPalette(paletteSize, rgb);
+    if (!image.SetPalette(paletteSize, rgb)) return false;
   }
   rows.resize(h);  // running out of memory leaves through our own frames only
   for (png_uint_32 y = 0; y < h; ++y)

@@ -283,8 +283,9 @@ bool CLumoraDoc::SaveImageSeries(const ExportRequest& request) {
   for (int j = 0; j < n; ++j) {
     if (m_listChanges != listState) return false;
     if (selected(j)) {
-      WriteImageAndCompanions(names[k++], m_images[j].get(), m_snakes[j].get(), m_cameras[j].get(),
-                              options, &failed);
+      // The result is not needed: the names of the files not written are collected.
+      static_cast<void>(WriteImageAndCompanions(names[k++], m_images[j].get(), m_snakes[j].get(),
+                                                m_cameras[j].get(), options, &failed));
     }
     if (progress && progress->Cancelled()) return false;
     if (progress) {

@@ -71,9 +71,10 @@ struct ImageWriteOptions {
 // goes through a temporary and is renamed into place. Returns true when every
 // file it meant to write was written; the names of the files that could not be
 // written are appended to `failedFiles` when given.
-bool WriteImageAndCompanions(const std::string& path, CImageFile* image, CSnake* snake,
-                             const CCameraMatrix* camera, const ImageWriteOptions& options,
-                             std::vector<std::string>* failedFiles = nullptr);
+[[nodiscard]] bool WriteImageAndCompanions(const std::string& path, CImageFile* image,
+                                           CSnake* snake, const CCameraMatrix* camera,
+                                           const ImageWriteOptions& options,
+                                           std::vector<std::string>* failedFiles = nullptr);
 
 // The sampled polygon of one contour: PointAt at u = 0, 0.1, 0.2, ... (the step
 // added up) while u < GetSegmentCount, each coordinate rounded half away from

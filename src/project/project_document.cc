@@ -273,7 +273,7 @@ bool CLumoraDoc::StoreProjectFile(CArchive& ar, const std::string& projectPath) 
 
 void CLumoraDoc::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
-    StoreProjectFile(ar, m_pathName);
+    static_cast<void>(StoreProjectFile(ar, m_pathName));  // the archive keeps its failure
     return;
   }
   DeleteContents();

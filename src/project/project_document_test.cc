@@ -39,7 +39,7 @@ void WriteImageWithCompanions(const std::string& path, int seed, const CCameraMa
     snake.GetSplines().push_back(std::move(contour));
     std::ofstream out(CompanionPath(path, ".snk"), std::ios::binary);
     CArchive ar(out);
-    snake.Serialize(ar);
+    ASSERT_TRUE(snake.Serialize(ar));
   }
 }
 

@@ -17,7 +17,8 @@ class TriangleMeshDistance {
  public:
   // Copies what it needs of the mesh (3 doubles per vertex, 3 indices per
   // triangle). Triangles with an index outside [0, vertexCount) make it fail.
-  bool Build(const double* vertices, int vertexCount, const int32_t* triangles, int triangleCount);
+  [[nodiscard]] bool Build(const double* vertices, int vertexCount, const int32_t* triangles,
+                           int triangleCount);
 
   bool Empty() const { return triangleCount_ == 0; }
   bool IsSigned() const { return signed_; }

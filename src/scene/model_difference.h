@@ -12,6 +12,6 @@ class C3DObject;
 // false; so does an empty cloud (no points,
 // for instance after a failed load) instead of dividing 0 by 0. Running out of
 // memory for the distances throws; the Compute Difference command catches it.
-bool ModelDifference(C3DObject* model, const C3DObject* cloud, double* mean);
+[[nodiscard]] bool ModelDifference(C3DObject* model, const C3DObject* cloud, double* mean);
 
 }  // namespace lumora

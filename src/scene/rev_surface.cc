@@ -34,8 +34,9 @@ void CRevSurface::EvalMeridian(double t, double& x, double& y, double* tx, doubl
   if (segment >= segments) segment = segments - 1, u = 1.0;
   if (segment < 0) segment = 0, u = 0.0;
   u = std::clamp(u, 0.0, 1.0);
-  meridian->PointAt(segment, u, x, y);
-  if (tx && ty) meridian->TangentAt(segment, u, *tx, *ty);
+  // Segment and u are in range now, so neither can fail.
+  static_cast<void>(meridian->PointAt(segment, u, x, y));
+  if (tx && ty) static_cast<void>(meridian->TangentAt(segment, u, *tx, *ty));
 }
 
 int CRevSurface::BuildSurface(int angularSteps, int samples) {
