@@ -487,7 +487,7 @@ int CImageFile::IsInside(int x, int y) const { return impl ? impl->IsInside(x, y
 int CImageFile::Create(int w, int h, int bpp, int type) {
   if (!impl) {
     ImageFormatCode bmp = ImageFormatCode::Bmp;
-    CreateImpl(std::string(), bmp);
+    static_cast<void>(CreateImpl(std::string(), bmp));  // there is always a BMP codec
     format = ImageFormatCode::Bmp;
     path.clear();
   }

@@ -3,6 +3,8 @@
 // Shared pieces of the document and export tests: a scratch folder, small
 // images, contours, and recording stand-ins for the shell, views and progress.
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,7 +32,7 @@ using test::ScratchFolder;
 // pixels of images made with another seed.
 inline std::unique_ptr<CImageFile> MakeImage(int w, int h, int seed) {
   auto image = std::make_unique<CImageFile>();
-  image->Create(w, h, 24, 0);
+  EXPECT_TRUE(image->Create(w, h, 24, 0));
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       image->SetPixelRGB(x, y, static_cast<uint8_t>(x * 7 + seed * 31),
