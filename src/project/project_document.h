@@ -86,7 +86,8 @@ class CLumoraDoc {
   const std::vector<std::unique_ptr<CCameraMatrix>>& GetCameras() const { return m_cameras; }
 
   // Appends a capture: empty path, the image, a copy of the camera, an empty
-  // snake; then RefreshViews. A null image adds nothing.
+  // snake; then RefreshViews. A null image adds nothing, nor does a capture
+  // without memory for its entry.
   void AddCapturedImage(std::unique_ptr<CImageFile> image, const CCameraMatrix& camera);
 
   // Loads an image file with its ".pa" camera and ".snk" contours beside it and
@@ -111,6 +112,8 @@ class CLumoraDoc {
   std::mutex& SceneMutex() const { return m_sceneMutex; }
 
   // ---- Commands (the file dialogs are the shell's; these get the chosen paths).
+  // Every command catches what its work throws (running out of memory): none
+  // crosses into the shell.
   // Primitive menu command 33001..33004 builds a default primitive as the scene
   // model; any other identifier does nothing.
   void OnPrimitive(int commandId);
@@ -137,7 +140,9 @@ class CLumoraDoc {
   // images cannot be loaded.").
   void Serialize(CArchive& ar);
   // Empties the project, then reads the project file at path (the path name
-  // must already be set). False when the file cannot be opened.
+  // must already be set). False when the file cannot be opened, or ("Failed to
+  // open document.") when reading it ran out of memory; the images read before
+  // stay.
   [[nodiscard]] bool OnOpenDocument(const std::string& path);
   // Saves new images first as a series (asking the shell), then writes the
   // project file atomically; RefreshViews. False when cancelled or not written.
