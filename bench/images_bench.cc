@@ -46,8 +46,7 @@ uint8_t Shade(int x, int y, int channel) {
 const CGifImage& IndexedImage() {
   static CGifImage* image = [] {
     auto* im = new CGifImage;
-    im->Create(kWidth, kHeight, 8, -1);
-    im->SetGreyPalette(256);
+    if (!im->Create(kWidth, kHeight, 8, -1) || !im->SetGreyPalette(256)) std::abort();
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) im->SetPixel(x, y, Shade(x, y, 0));
     return im;
@@ -59,7 +58,7 @@ template <typename Codec>
 Codec& ColourImage() {
   static Codec* image = [] {
     auto* im = new Codec;
-    im->Create(kWidth, kHeight, 24, -1);
+    if (!im->Create(kWidth, kHeight, 24, -1)) std::abort();
     for (int y = 0; y < kHeight; ++y) {
       uint8_t* row = im->GetBits() + static_cast<size_t>(y) * im->GetStride();
       for (int x = 0; x < kWidth; ++x)
@@ -101,7 +100,10 @@ void BM_GifEncodeGiflib(benchmark::State& state) {
 
 void BM_GifDecodeOurs(benchmark::State& state) {
   std::string path = BenchPath("ours_in.gif");
-  const_cast<CGifImage&>(IndexedImage()).Write(path);
+  if (!const_cast<CGifImage&>(IndexedImage()).Write(path)) {
+    state.SkipWithError("the input file was not written");
+    return;
+  }
   for (auto _ : state) {
     CGifImage image;
     benchmark::DoNotOptimize(image.Read(path));
@@ -110,7 +112,10 @@ void BM_GifDecodeOurs(benchmark::State& state) {
 
 void BM_GifDecodeGiflib(benchmark::State& state) {
   std::string path = BenchPath("giflib_in.gif");
-  const_cast<CGifImage&>(IndexedImage()).Write(path);
+  if (!const_cast<CGifImage&>(IndexedImage()).Write(path)) {
+    state.SkipWithError("the input file was not written");
+    return;
+  }
   for (auto _ : state) {
     int error = 0;
     GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
@@ -148,7 +153,10 @@ void BM_PngEncodeLibpng(benchmark::State& state) {
 
 void BM_PngDecodeOurs(benchmark::State& state) {
   std::string path = BenchPath("ours_in.png");
-  ColourImage<CPngImage>().Write(path);
+  if (!ColourImage<CPngImage>().Write(path)) {
+    state.SkipWithError("the input file was not written");
+    return;
+  }
   for (auto _ : state) {
     CPngImage image;
     benchmark::DoNotOptimize(image.Read(path));
@@ -157,7 +165,10 @@ void BM_PngDecodeOurs(benchmark::State& state) {
 
 void BM_PngDecodeLibpng(benchmark::State& state) {
   std::string path = BenchPath("libpng_in.png");
-  ColourImage<CPngImage>().Write(path);
+  if (!ColourImage<CPngImage>().Write(path)) {
+    state.SkipWithError("the input file was not written");
+    return;
+  }
   for (auto _ : state) {
     // A new destination each time, as our reader creates a new image.
     std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * 3 * kHeight);
@@ -217,7 +228,10 @@ void BM_JpegEncodeLibjpeg(benchmark::State& state) {
 
 void BM_JpegDecodeOurs(benchmark::State& state) {
   std::string path = BenchPath("ours_in.jpg");
-  ColourImage<CJpegImage>().Write(path);
+  if (!ColourImage<CJpegImage>().Write(path)) {
+    state.SkipWithError("the input file was not written");
+    return;
+  }
   for (auto _ : state) {
     CJpegImage image;
     benchmark::DoNotOptimize(image.Read(path));
@@ -226,7 +240,10 @@ void BM_JpegDecodeOurs(benchmark::State& state) {
 
 void BM_JpegDecodeLibjpeg(benchmark::State& state) {
   std::string path = BenchPath("libjpeg_in.jpg");
-  ColourImage<CJpegImage>().Write(path);
+  if (!ColourImage<CJpegImage>().Write(path)) {
+    state.SkipWithError("the input file was not written");
+    return;
+  }
   for (auto _ : state) {
     std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * 3 * kHeight);
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -262,7 +279,10 @@ void BM_EncodeOurs(benchmark::State& state, const char* name) {
 template <typename Codec>
 void BM_DecodeOurs(benchmark::State& state, const char* name) {
   std::string path = BenchPath(std::string("in_") + name);
-  ColourImage<Codec>().Write(path);
+  if (!ColourImage<Codec>().Write(path)) {
+    state.SkipWithError("the input file was not written");
+    return;
+  }
   for (auto _ : state) {
     Codec image;
     benchmark::DoNotOptimize(image.Read(path));

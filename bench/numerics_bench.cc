@@ -29,7 +29,10 @@ void BM_SVD(benchmark::State& state) {
   const CMatrix A = Random(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 1);
   CMatrix U, W, V;
   for (auto _ : state) {
-    A.SVD(U, W, V);
+    if (!A.SVD(U, W, V)) {
+      state.SkipWithError("SVD failed");
+      break;
+    }
     benchmark::DoNotOptimize(W.data.get());
   }
 }

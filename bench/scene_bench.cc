@@ -72,8 +72,11 @@ void BM_BuildHierarchy(benchmark::State& state) {
   const Mesh& m = TorusMesh();
   for (auto _ : state) {
     TriangleMeshDistance d;
-    d.Build(m.v.data(), static_cast<int>(m.v.size() / 3), m.t.data(),
-            static_cast<int>(m.t.size() / 3));
+    if (!d.Build(m.v.data(), static_cast<int>(m.v.size() / 3), m.t.data(),
+                 static_cast<int>(m.t.size() / 3))) {
+      state.SkipWithError("the hierarchy was not built");
+      break;
+    }
     benchmark::DoNotOptimize(d.IsSigned());
   }
 }
@@ -81,8 +84,11 @@ void BM_BuildHierarchy(benchmark::State& state) {
 void MeanDistance(benchmark::State& state, const std::vector<double>& cloud) {
   const Mesh& m = TorusMesh();
   TriangleMeshDistance d;
-  d.Build(m.v.data(), static_cast<int>(m.v.size() / 3), m.t.data(),
-          static_cast<int>(m.t.size() / 3));
+  if (!d.Build(m.v.data(), static_cast<int>(m.v.size() / 3), m.t.data(),
+               static_cast<int>(m.t.size() / 3))) {
+    state.SkipWithError("the hierarchy was not built");
+    return;
+  }
   double mean = 0;
   for (auto _ : state) {
     double sum = 0;
@@ -101,8 +107,11 @@ void MeanDistance(benchmark::State& state, const std::vector<double>& cloud) {
 void MeanDistanceBatch(benchmark::State& state, const std::vector<double>& cloud) {
   const Mesh& m = TorusMesh();
   TriangleMeshDistance d;
-  d.Build(m.v.data(), static_cast<int>(m.v.size() / 3), m.t.data(),
-          static_cast<int>(m.t.size() / 3));
+  if (!d.Build(m.v.data(), static_cast<int>(m.v.size() / 3), m.t.data(),
+               static_cast<int>(m.t.size() / 3))) {
+    state.SkipWithError("the hierarchy was not built");
+    return;
+  }
   double mean = 0;
   std::vector<double> out(kPoints);
   for (auto _ : state) {

@@ -7,14 +7,33 @@ function(lumora_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
+# lumora_add_test_library(name SOURCES ... [DEPS ...])
+#   Support code shared by the tests of one folder (fixtures, a QApplication).
+#   Links GoogleTest and the shared test helpers (src/testing); skipped, like the
+#   tests, when LUMORA_BUILD_TESTS is off.
+function(lumora_add_test_library name)
+  if(NOT LUMORA_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} lumora_testing)
+endfunction()
+
 # lumora_add_test(name SOURCES ... [DEPS ...] [DISPLAY])
 #   A GoogleTest program registered with ctest as folder/name. DISPLAY marks
 #   tests that need an X display (the test command runs ctest under xvfb-run).
-#   The shared main fixes the random seed.
+#   Every test program links lumora_testing (src/testing): the shared main, which
+#   fixes the random seed, and the shared helpers. Does nothing when
+#   LUMORA_BUILD_TESTS is off.
 function(lumora_add_test name)
+  if(NOT LUMORA_BUILD_TESTS)
+    return()
+  endif()
   cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} lumora_test_main GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} lumora_testing)
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   add_test(NAME ${folder}/${name} COMMAND ${name}
            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})

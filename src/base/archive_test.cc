@@ -4,15 +4,13 @@
 
 #include <sstream>
 
+#include "testing/bytes.h"
+
 namespace lumora {
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> b) {
-  std::string s;
-  for (int v : b) s.push_back(static_cast<char>(v));
-  return s;
-}
+using test::ByteString;
 
 TEST(ArchiveTest, ScalarsAreLittleEndian) {
   std::ostringstream out;
@@ -20,7 +18,8 @@ TEST(ArchiveTest, ScalarsAreLittleEndian) {
   ar.WriteInt32(-2);
   ar.WriteUInt16(0x1234);
   ar.WriteDouble(1.5);
-  EXPECT_EQ(out.str(), Bytes({0xFE, 0xFF, 0xFF, 0xFF, 0x34, 0x12, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F}));
+  EXPECT_EQ(out.str(),
+            ByteString({0xFE, 0xFF, 0xFF, 0xFF, 0x34, 0x12, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F}));
 }
 
 TEST(ArchiveTest, CountsEscapeAtFFFF) {
@@ -28,7 +27,7 @@ TEST(ArchiveTest, CountsEscapeAtFFFF) {
   CArchive ar(out);
   ar.WriteCount(0xFFFE);
   ar.WriteCount(0xFFFF);
-  EXPECT_EQ(out.str(), Bytes({0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}));
+  EXPECT_EQ(out.str(), ByteString({0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}));
   std::istringstream in(out.str());
   CArchive ld(in);
   uint32_t a = 0, b = 0;
@@ -47,8 +46,9 @@ TEST(ArchiveTest, ClassReferencesShareOneCounter) {
   ar.WriteClassRef("CCtrlPt");
   ar.WriteClassRef("CCtrlPt");
   ar.WriteClassRef("CBSpline");
-  std::string expected = Bytes({0xFF, 0xFF, 0, 0, 8, 0}) + "CBSpline" +
-                         Bytes({0xFF, 0xFF, 0, 0, 7, 0}) + "CCtrlPt" + Bytes({3, 0x80, 1, 0x80});
+  std::string expected = ByteString({0xFF, 0xFF, 0, 0, 8, 0}) + "CBSpline" +
+                         ByteString({0xFF, 0xFF, 0, 0, 7, 0}) + "CCtrlPt" +
+                         ByteString({3, 0x80, 1, 0x80});
   EXPECT_EQ(out.str(), expected);
 
   std::istringstream in(expected);
@@ -66,12 +66,12 @@ TEST(ArchiveTest, BadClassReferencesFail) {
     std::string bytes;
   };
   const Case cases[] = {
-      {"schema 1", Bytes({0xFF, 0xFF, 1, 0, 1, 0}) + "A"},
-      {"unknown class index", Bytes({5, 0x80})},
-      {"null object", Bytes({0, 0})},
-      {"object back-reference", Bytes({2, 0})},
-      {"truncated name", Bytes({0xFF, 0xFF, 0, 0, 9, 0}) + "CBSp"},
-      {"big tag without class bit", Bytes({0xFF, 0x7F, 1, 0, 0, 0})},
+      {"schema 1", ByteString({0xFF, 0xFF, 1, 0, 1, 0}) + "A"},
+      {"unknown class index", ByteString({5, 0x80})},
+      {"null object", ByteString({0, 0})},
+      {"object back-reference", ByteString({2, 0})},
+      {"truncated name", ByteString({0xFF, 0xFF, 0, 0, 9, 0}) + "CBSp"},
+      {"big tag without class bit", ByteString({0xFF, 0x7F, 1, 0, 0, 0})},
   };
   for (const Case& c : cases) {
     std::istringstream in(c.bytes);
@@ -83,7 +83,7 @@ TEST(ArchiveTest, BadClassReferencesFail) {
 }
 
 TEST(ArchiveTest, ShortReadFailsAndLeavesValue) {
-  std::istringstream in(Bytes({1, 2, 3}));
+  std::istringstream in(ByteString({1, 2, 3}));
   CArchive ld(in);
   int32_t v = 7;
   EXPECT_FALSE(ld.ReadInt32(v));
@@ -101,12 +101,12 @@ TEST(ArchiveTest, ReadStringSplitsLines) {
 }
 
 TEST(ArchiveTest, BytesRemainingCountsWhatIsLeft) {
-  std::istringstream in(Bytes({1, 2, 3, 4, 5}));
+  std::istringstream in(ByteString({1, 2, 3, 4, 5}));
   CArchive ld(in);
   uint16_t v;
-  ld.ReadUInt16(v);
+  ASSERT_TRUE(ld.ReadUInt16(v));
   EXPECT_EQ(ld.BytesRemaining(), 3);
-  ld.ReadUInt16(v);
+  ASSERT_TRUE(ld.ReadUInt16(v));
   EXPECT_EQ(ld.BytesRemaining(), 1);
 }
 

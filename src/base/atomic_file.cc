@@ -5,6 +5,8 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
 
 namespace lumora {
 
@@ -19,6 +21,25 @@ void RemoveQuietly(const std::string& path) {
   std::error_code ec;
   std::filesystem::remove(path, ec);
 }
+
+// Removes the temporary when the write ends early, also by an exception on its way
+// to the save that catches it; a committed temporary has been renamed away.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+  ~TemporaryFile() {
+    if (!committed_) RemoveQuietly(path_);
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  const std::string& Path() const { return path_; }
+  void Committed() { committed_ = true; }
+
+ private:
+  std::string path_;
+  bool committed_ = false;
+};
 
 bool RenameOver(const std::string& from, const std::string& to) {
   // rename(2) replaces the target in one step on POSIX file systems.
@@ -46,34 +67,28 @@ std::string TemporaryPathFor(const std::string& path) {
 
 bool WriteFileAtomically(const std::string& path, const std::function<bool(std::ostream&)>& write) {
   if (path.empty()) return false;
-  std::string temp = TemporaryPathFor(path);
-  bool ok = false;
+  TemporaryFile temp(TemporaryPathFor(path));
   {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    std::ofstream out(temp.Path(), std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    ok = write(out);
+    bool ok = write(out);
     out.flush();
     ok = ok && static_cast<bool>(out);
     out.close();
-    ok = ok && !out.fail();
+    if (!ok || out.fail()) return false;
   }
-  if (!ok) {
-    RemoveQuietly(temp);
-    return false;
-  }
-  return RenameOver(temp, path);
+  temp.Committed();
+  return RenameOver(temp.Path(), path);
 }
 
 bool WriteViaTemporary(const std::string& path,
                        const std::function<bool(const std::string& tempPath)>& write) {
   if (path.empty()) return false;
-  std::string temp = TemporaryPathFor(path);
+  TemporaryFile temp(TemporaryPathFor(path));
   std::error_code ec;
-  if (!write(temp) || !std::filesystem::is_regular_file(temp, ec)) {
-    RemoveQuietly(temp);
-    return false;
-  }
-  return RenameOver(temp, path);
+  if (!write(temp.Path()) || !std::filesystem::is_regular_file(temp.Path(), ec)) return false;
+  temp.Committed();
+  return RenameOver(temp.Path(), path);
 }
 
 }  // namespace lumora

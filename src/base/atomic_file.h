@@ -14,12 +14,13 @@ namespace lumora {
 // Opens a temporary binary stream, lets `write` fill it, and on success (write
 // returned true and the stream is sound after closing) renames it to `path`.
 // Returns false and removes the temporary on any failure.
-bool WriteFileAtomically(const std::string& path, const std::function<bool(std::ostream&)>& write);
+[[nodiscard]] bool WriteFileAtomically(const std::string& path,
+                                       const std::function<bool(std::ostream&)>& write);
 
 // The same for writers that want a file name (the image codecs): `write` gets the
 // temporary's name and returns whether it wrote it.
-bool WriteViaTemporary(const std::string& path,
-                       const std::function<bool(const std::string& tempPath)>& write);
+[[nodiscard]] bool WriteViaTemporary(const std::string& path,
+                                     const std::function<bool(const std::string& tempPath)>& write);
 
 // The temporary name used for `path`: a hidden file beside it whose name ends
 // with the target's file name (so writers that look at the extension still see it).

@@ -4,8 +4,9 @@
 
 #include <filesystem>
 #include <iterator>
+#include <new>
 
-#include "base/test_support.h"
+#include "testing/files.h"
 
 namespace lumora {
 
@@ -31,6 +32,27 @@ TEST(AtomicFileTest, FailedWriteKeepsThePreviousFile) {
                                    [](std::ostream& out) { return !!(out << "x"); }));
   ASSERT_TRUE(WriteFileAtomically(target, [](std::ostream& out) { return !!(out << "new\n"); }));
   EXPECT_EQ(test::ReadFile(target), "new\n");
+}
+
+// An exception from a writer (no memory, on its way to the save that catches it)
+// takes the temporary with it and leaves the previous file.
+TEST(AtomicFileTest, ExceptionFromTheWriterLeavesNoTemporary) {
+  namespace fs = std::filesystem;
+  test::ScratchFolder folder("atomic_exception");
+  const std::string target = folder / "s.snk";
+  ASSERT_TRUE(WriteFileAtomically(target, [](std::ostream& out) { return !!(out << "old"); }));
+  auto halfThenNoMemory = [](std::ostream& out) -> bool {
+    out << "half";
+    throw std::bad_alloc();
+  };
+  auto fileThenNoMemory = [](const std::string& temp) -> bool {
+    test::WriteFile(temp, "half");
+    throw std::bad_alloc();
+  };
+  EXPECT_THROW(static_cast<void>(WriteFileAtomically(target, halfThenNoMemory)), std::bad_alloc);
+  EXPECT_THROW(static_cast<void>(WriteViaTemporary(target, fileThenNoMemory)), std::bad_alloc);
+  EXPECT_EQ(test::ReadFile(target), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace

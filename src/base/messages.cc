@@ -33,7 +33,7 @@ void ShowMessageF(const char* format, ...) {
   ShowMessage(text);
 }
 
-RecordingMessageSink::RecordingMessageSink() : previous_(SetMessageSink(this)) {}
-RecordingMessageSink::~RecordingMessageSink() { SetMessageSink(previous_); }
+RecordingMessageSink::RecordingMessageSink() : previous(SetMessageSink(this)) {}
+RecordingMessageSink::~RecordingMessageSink() { SetMessageSink(previous); }
 
 }  // namespace lumora

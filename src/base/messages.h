@@ -33,7 +33,7 @@ class RecordingMessageSink : public MessageSink {
   std::vector<std::string> texts;
 
  private:
-  MessageSink* previous_;
+  MessageSink* previous;
 };
 
 }  // namespace lumora

@@ -4,11 +4,11 @@
 #include <complex>
 #include <cstdio>
 #include <limits>
-#include <new>
 
 #include "base/archive.h"
+#include "base/boundary.h"
 #include "base/draw_context.h"
-#include "contours/polynomial_roots.h"
+#include "numerics/polynomial_roots.h"
 
 namespace lumora {
 
@@ -63,38 +63,12 @@ CBSpline& CBSpline::operator=(const CBSpline& other) {
 CBSpline::~CBSpline() = default;
 
 bool CBSpline::Serialize(CArchive& ar) {
-  if (ar.IsStoring()) {
-    if (!ar.WriteInt32(closed) || !ar.WriteCount(static_cast<uint32_t>(ctrlPts.size())))
-      return false;
-    for (const auto& p : ctrlPts) {
-      if (!ar.WriteClassRef(CCtrlPt::kClassName) || !p->Serialize(ar)) return false;
-    }
-    return true;
-  }
+  if (ar.IsStoring()) return ar.WriteInt32(closed) && WriteObjectList(ar, ctrlPts);
   RemoveAllCtrlPts();
   int32_t flag;
-  uint32_t count;
   if (!ar.ReadInt32(flag)) return false;
   closed = flag;
-  if (!ar.ReadCount(count)) return false;
-  // Refuse counts the rest of the file cannot hold before reading a single point.
-  const int64_t remaining = ar.BytesRemaining();
-  if (remaining >= 0 && static_cast<int64_t>(count) > remaining / kMinCtrlPtBytes) {
-    ar.SetFailed();
-    return false;
-  }
-  for (uint32_t i = 0; i < count; ++i) {
-    std::string name;
-    if (!ar.ReadClassRef(name)) return false;
-    if (name != CCtrlPt::kClassName) {
-      ar.SetFailed();
-      return false;
-    }
-    auto point = std::make_unique<CCtrlPt>();
-    if (!point->Serialize(ar)) return false;
-    ctrlPts.push_back(std::move(point));
-  }
-  return true;
+  return ReadObjectList(ar, kMinCtrlPtBytes, ctrlPts);
 }
 
 int CBSpline::GetSegmentCount() const {
@@ -295,13 +269,15 @@ std::vector<PolylinePoint> CBSpline::GetPolyline(int samples, double scale) cons
   CMatrix s, g, q;
   if (m == 0 || !SampleBasis(samples, s)) return points;
   // The count is an int; a polyline beyond it, or beyond memory, is no polyline.
+  // Drawing calls this from the views' paint events, so it answers running out of
+  // memory itself.
   const int64_t total = static_cast<int64_t>(m) * samples + 1;
   if (total > std::numeric_limits<int32_t>::max()) return points;
-  try {
-    points.reserve(static_cast<size_t>(total));
-  } catch (const std::bad_alloc&) {
+  if (!CatchAtBoundary(false, [&] {
+        points.reserve(static_cast<size_t>(total));
+        return true;
+      }))
     return points;
-  }
   for (int i = 0; i < m; ++i) {
     if (!SegmentCtrlPts(i, g)) return {};
     q = s * g;

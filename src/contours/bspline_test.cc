@@ -3,14 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <complex>
 #include <cstdlib>
 #include <new>
 #include <numbers>
 
-#include "base/allocation_limit.h"
-#include "contours/polynomial_roots.h"
-#include "contours/test_draw_recorder.h"
+#include "testing/allocation_limit.h"
+#include "testing/draw_recorder.h"
 
 namespace lumora {
 
@@ -63,7 +61,7 @@ TEST(BSplineTest, ThreePointClosedCurveHasNothingToEvaluateOrDraw) {
   int count = -1;
   EXPECT_TRUE(curve.GetPolyline(10, 1.0, count).empty());
   EXPECT_EQ(count, 0);
-  DrawRecorder dc;
+  test::DrawRecorder dc;
   curve.Draw(dc, 1.0, 10, Pen{{255, 0, 0}, 1, PenStyle::Solid});
   EXPECT_EQ(dc.Count("move"), 0);
   EXPECT_EQ(dc.Count("line"), 0);
@@ -96,7 +94,7 @@ TEST(BSplineTest, PolylineThatCannotBeAllocatedIsEmpty) {
   test::SetAllocationLimit(1 << 20);
   int count = -1;
   const std::vector<PolylinePoint> line = curve.GetPolyline(30000, 1.0, count);
-  DrawRecorder dc;
+  test::DrawRecorder dc;
   curve.Draw(dc, 1.0, 30000, Pen{{255, 0, 0}, 1, PenStyle::Solid});
   test::SetAllocationLimit(0);
   EXPECT_TRUE(line.empty());
@@ -256,30 +254,9 @@ TEST(BSplineTest, TangentPointsFromOutsideTouchTheCurve) {
   EXPECT_EQ(circle.TangentPoints(wrong, found), 0);
 }
 
-TEST(PolynomialRootsTest, FindsRealAndComplexRootsSorted) {
-  using C = std::complex<double>;
-  // (z - 3)(z + 1)(z - 0.5) = z^3 - 2.5 z^2 - 2 z + 1.5
-  std::vector<C> roots = PolynomialRoots({C(1.5), C(-2), C(-2.5), C(1)}, true);
-  ASSERT_EQ(roots.size(), 3u);
-  EXPECT_NEAR(roots[0].real(), -1, 1e-12);
-  EXPECT_NEAR(roots[1].real(), 0.5, 1e-12);
-  EXPECT_NEAR(roots[2].real(), 3, 1e-12);
-  for (const C& r : roots) EXPECT_EQ(r.imag(), 0.0);
-  // z^2 + 1
-  roots = PolynomialRoots({C(1), C(0), C(1)}, true);
-  ASSERT_EQ(roots.size(), 2u);
-  EXPECT_NEAR(std::abs(roots[0].imag()), 1, 1e-12);
-  EXPECT_NEAR(roots[0].imag(), -roots[1].imag(), 1e-12);
-  // z^3 - 1 from 0: p' and p'' vanish at the starting point.
-  roots = PolynomialRoots({C(-1), C(0), C(0), C(1)}, true);
-  ASSERT_EQ(roots.size(), 3u);
-  for (const C& r : roots) EXPECT_NEAR(std::abs(r * r * r - 1.0), 0.0, 1e-10);
-  EXPECT_TRUE(PolynomialRoots({C(1)}, true).empty());
-}
-
 TEST(BSplineTest, DrawsPolylineDiscsAndNormalTicks) {
   CBSpline curve = MakeCurve(1, {{10, 10}, {50, 12}, {47, 40}, {12, 44}});
-  DrawRecorder dc;
+  test::DrawRecorder dc;
   const Pen before{{1, 2, 3}, 1, PenStyle::Solid};
   const Pen red{{255, 0, 0}, 2, PenStyle::Solid};
   dc.pen = before;

@@ -5,6 +5,7 @@
 
 #include "base/archive.h"
 #include "base/atomic_file.h"
+#include "base/boundary.h"
 #include "contours/bspline.h"
 #include "contours/eps_writer.h"
 #include "contours/snake.h"
@@ -13,15 +14,30 @@ namespace lumora {
 
 namespace {
 
+// Every load and save below is a boundary: running out of memory, like any other
+// fault, ends it with false (a save then leaves the file as it was; a load keeps
+// what it read completely).
+
 // Runs `write` on a storing archive over memory and commits the bytes.
 template <typename Write>
 bool SaveThrough(const std::string& path, Write write) {
-  std::ostringstream buffer(std::ios::binary);
-  CArchive ar(buffer);
-  if (!write(ar) || ar.Failed()) return false;
-  const std::string bytes = buffer.str();
-  return WriteFileAtomically(path, [&](std::ostream& out) {
-    return static_cast<bool>(out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())));
+  return CatchAtBoundary(false, [&] {
+    std::ostringstream buffer(std::ios::binary);
+    CArchive ar(buffer);
+    if (!write(ar) || ar.Failed()) return false;
+    const std::string bytes = buffer.str();
+    return WriteFileAtomically(path, [&](std::ostream& out) {
+      return static_cast<bool>(out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())));
+    });
+  });
+}
+
+// Runs `read` on a loading archive over the stream.
+template <typename Read>
+bool LoadThrough(std::istream& in, Read read) {
+  return CatchAtBoundary(false, [&] {
+    CArchive ar(in);
+    return read(ar) && !ar.Failed();
   });
 }
 
@@ -46,12 +62,14 @@ void WriteBezierSegments(CEpsWriter& eps, const CBSpline& curve) {
 
 template <typename ForEachCurve>
 bool ExportEps(const std::string& path, int width, int height, ForEachCurve forEach) {
-  CEpsWriter eps;
-  if (!eps.Open(path, 0, 0, width, height)) return false;
-  eps.SetColor(0, 0, 0);
-  eps.SetLineWidth(0.1);
-  forEach([&](const CBSpline& curve) { WriteBezierSegments(eps, curve); });
-  return eps.Close();
+  return CatchAtBoundary(false, [&] {
+    CEpsWriter eps;
+    if (!eps.Open(path, 0, 0, width, height)) return false;
+    eps.SetColor(0, 0, 0);
+    eps.SetLineWidth(0.1);
+    forEach([&](const CBSpline& curve) { WriteBezierSegments(eps, curve); });
+    return eps.Close();
+  });
 }
 
 }  // namespace
@@ -59,8 +77,7 @@ bool ExportEps(const std::string& path, int width, int height, ForEachCurve forE
 bool LoadBSplineFile(const std::string& path, CBSpline& curve) {
   std::ifstream in(path, std::ios::binary);
   if (!in.is_open()) return false;
-  CArchive ar(in);
-  return curve.Serialize(ar) && !ar.Failed();
+  return LoadThrough(in, [&](CArchive& ar) { return curve.Serialize(ar); });
 }
 
 bool SaveBSplineFile(const std::string& path, CBSpline& curve) {
@@ -68,13 +85,14 @@ bool SaveBSplineFile(const std::string& path, CBSpline& curve) {
 }
 
 bool ReadSnake(std::istream& in, CSnake& snake) {
-  CArchive ar(in);
-  return snake.Serialize(ar) && !ar.Failed();
+  return LoadThrough(in, [&](CArchive& ar) { return snake.Serialize(ar); });
 }
 
 bool WriteSnake(std::ostream& out, CSnake& snake) {
-  CArchive ar(out);
-  return snake.Serialize(ar) && !ar.Failed();
+  return CatchAtBoundary(false, [&] {
+    CArchive ar(out);
+    return snake.Serialize(ar) && !ar.Failed();
+  });
 }
 
 bool LoadSnakeFile(const std::string& path, CSnake& snake) {

@@ -3,32 +3,26 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "base/archive.h"
-#include "base/test_support.h"
 #include "contours/bspline.h"
 #include "contours/eps_writer.h"
 #include "contours/snake.h"
+#include "testing/allocation_limit.h"
+#include "testing/bytes.h"
+#include "testing/files.h"
 
 namespace lumora {
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-void Append(Bytes& b, std::initializer_list<int> values) {
-  for (int v : values) b.push_back(static_cast<unsigned char>(v));
-}
-void AppendText(Bytes& b, const char* text) { b.insert(b.end(), text, text + std::strlen(text)); }
-void AppendDouble(Bytes& b, double v) {
-  unsigned char raw[8];
-  std::memcpy(raw, &v, 8);  // the host is little-endian, like the files
-  b.insert(b.end(), raw, raw + 8);
-}
+using Bytes = std::vector<uint8_t>;
+using test::AppendBytes;
+using test::AppendDouble;
+using test::AppendText;
 
 std::string AsString(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
@@ -61,11 +55,11 @@ bool SameCurve(const CBSpline& a, const CBSpline& b) {
 // The documented example: an open curve through (1.5, 2.0) and (3.0, 4.0).
 Bytes ExampleCurveBytes() {
   Bytes b;
-  Append(b, {0, 0, 0, 0, 2, 0, 0xFF, 0xFF, 0, 0, 7, 0});
+  AppendBytes(b, {0, 0, 0, 0, 2, 0, 0xFF, 0xFF, 0, 0, 7, 0});
   AppendText(b, "CCtrlPt");
   AppendDouble(b, 1.5);
   AppendDouble(b, 2.0);
-  Append(b, {0x01, 0x80});
+  AppendBytes(b, {0x01, 0x80});
   AppendDouble(b, 3.0);
   AppendDouble(b, 4.0);
   return b;
@@ -74,19 +68,19 @@ Bytes ExampleCurveBytes() {
 // Two contours: closed (1, 2), (3, 4), (5, 6); open (7, 8).
 Bytes ExampleSnakeBytes() {
   Bytes b;
-  Append(b, {2, 0, 0xFF, 0xFF, 0, 0, 8, 0});
+  AppendBytes(b, {2, 0, 0xFF, 0xFF, 0, 0, 8, 0});
   AppendText(b, "CBSpline");  // class 1, object 2
-  Append(b, {1, 0, 0, 0, 3, 0, 0xFF, 0xFF, 0, 0, 7, 0});
+  AppendBytes(b, {1, 0, 0, 0, 3, 0, 0xFF, 0xFF, 0, 0, 7, 0});
   AppendText(b, "CCtrlPt");  // class 3, object 4
   AppendDouble(b, 1);
   AppendDouble(b, 2);
-  Append(b, {0x03, 0x80});
+  AppendBytes(b, {0x03, 0x80});
   AppendDouble(b, 3);
   AppendDouble(b, 4);
-  Append(b, {0x03, 0x80});
+  AppendBytes(b, {0x03, 0x80});
   AppendDouble(b, 5);
   AppendDouble(b, 6);
-  Append(b, {0x01, 0x80, 0, 0, 0, 0, 1, 0, 0x03, 0x80});
+  AppendBytes(b, {0x01, 0x80, 0, 0, 0, 0, 1, 0, 0x03, 0x80});
   AppendDouble(b, 7);
   AppendDouble(b, 8);
   return b;
@@ -241,6 +235,33 @@ TEST_F(ContourFilesTest, FailedSaveLeavesNoFileBehind) {
   CSnake snake;
   EXPECT_FALSE(SaveSnakeText(Path("no/such/dir/c.sa"), snake));
   EXPECT_TRUE(std::filesystem::is_empty(dir_));
+}
+
+// Running out of memory in the middle of a save or a load fails it like a fault
+// of the file: the old file stays, a load keeps the points read completely.
+TEST_F(ContourFilesTest, SavesAndLoadsThatRunOutOfMemoryFail) {
+  CBSpline big(1);
+  for (int i = 0; i < 20000; ++i) big.AddCtrlPt(i, -i);  // 360 KB stored
+  ASSERT_TRUE(SaveBSplineFile(Path("big.b"), big));
+  WriteAll(Path("c.b"), "old");
+
+  test::SetAllocationLimit(64 * 1024);
+  const bool saved = SaveBSplineFile(Path("c.b"), big);
+  CBSpline loaded;
+  const bool read = LoadBSplineFile(Path("big.b"), loaded);
+  test::SetAllocationLimit(0);
+
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(ReadAll(Path("c.b")), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
+                          std::filesystem::directory_iterator()),
+            2);  // no temporary left
+  EXPECT_FALSE(read);
+  EXPECT_GT(loaded.GetCtrlPtCount(), 0);
+  EXPECT_LT(loaded.GetCtrlPtCount(), 20000);
+  for (int i = 0; i < loaded.GetCtrlPtCount(); ++i) ASSERT_EQ(loaded.ctrlPts[i]->x, i);
+  ASSERT_TRUE(LoadBSplineFile(Path("big.b"), loaded));
+  EXPECT_TRUE(SameCurve(loaded, big));
 }
 
 const char kProlog[] =

@@ -4,7 +4,7 @@
 
 namespace lumora {
 
-CEpsWriter::~CEpsWriter() { Close(); }
+CEpsWriter::~CEpsWriter() { static_cast<void>(Close()); }  // nobody is left to tell
 
 int CEpsWriter::Open(const std::string& filePath, int left, int bottom, int right, int top) {
   stream.reset();  // an earlier file stays without its trailer

@@ -18,14 +18,14 @@ class CEpsWriter {
 
   // Closes any open file (without its trailer), creates path and writes the prolog
   // with the bounding box. Returns 0 when the file cannot be created.
-  int Open(const std::string& path, int llx, int lly, int urx, int ury);
+  [[nodiscard]] int Open(const std::string& path, int llx, int lly, int urx, int ury);
   void SetColor(unsigned char red, unsigned char green, unsigned char blue);
   void SetLineWidth(double width);
   // One stroked Bezier segment; y' = lly + ury - y.
   void CurveSegment(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
                     double y3);
   // Writes the trailer and closes. Returns false when any write failed.
-  bool Close();
+  [[nodiscard]] bool Close();
   bool IsOpen() const { return stream != nullptr; }
 
   std::string path;

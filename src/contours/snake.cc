@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <new>
 #include <string>
 
 #include "base/archive.h"
+#include "base/boundary.h"
 #include "base/draw_context.h"
 
 namespace lumora {
@@ -16,6 +16,8 @@ namespace {
 // The smallest contour a loader can meet: a class reference tag, the closed flag and
 // a point count.
 constexpr int64_t kMinSplineBytes = 2 + 4 + 2;
+
+constexpr double kMoveFailed = -1.0;
 
 // E(x, y; nx, ny): the intensity change along (nx, ny) from bilinearly interpolated
 // central-difference gradients. The weights put pixel (c, r) at (c + 0.5, r + 0.5),
@@ -43,17 +45,13 @@ bool EdgeStrength(const Image& image, double x, double y, double nx, double ny, 
 }
 
 // The edge point along the normal through (x, y); false when there is no profile to
-// search (a negative range, or one too long to allocate).
+// search (a negative range).
 template <typename Image>
 bool SearchNormal(const Image& image, double x, double y, double nx, double ny, int range,
                   double threshold, int peakMode, std::vector<double>& profile, double& tx,
                   double& ty) {
   if (range < 0) return false;
-  try {
-    profile.assign(2 * static_cast<size_t>(range) + 1, 0.0);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  profile.assign(2 * static_cast<size_t>(range) + 1, 0.0);
   for (int64_t i = -range; i <= range; ++i) {
     double e;
     if (EdgeStrength(image, x + i * nx, y + i * ny, nx, ny, e)) profile[i + range] = e;
@@ -114,33 +112,9 @@ double EdgeProfileOffset(const std::vector<double>& v, int range, double thresho
 }
 
 bool CSnake::Serialize(CArchive& ar) {
-  if (ar.IsStoring()) {
-    if (!ar.WriteCount(static_cast<uint32_t>(splines.size()))) return false;
-    for (const auto& s : splines) {
-      if (!ar.WriteClassRef(CBSpline::kClassName) || !s->Serialize(ar)) return false;
-    }
-    return true;
-  }
+  if (ar.IsStoring()) return WriteObjectList(ar, splines);
   RemoveAll();
-  uint32_t count;
-  if (!ar.ReadCount(count)) return false;
-  const int64_t remaining = ar.BytesRemaining();
-  if (remaining >= 0 && static_cast<int64_t>(count) > remaining / kMinSplineBytes) {
-    ar.SetFailed();
-    return false;
-  }
-  for (uint32_t i = 0; i < count; ++i) {
-    std::string name;
-    if (!ar.ReadClassRef(name)) return false;
-    if (name != CBSpline::kClassName) {
-      ar.SetFailed();
-      return false;
-    }
-    auto spline = std::make_unique<CBSpline>();
-    if (!spline->Serialize(ar)) return false;  // a half-read contour is dropped
-    splines.push_back(std::move(spline));
-  }
-  return true;
+  return ReadObjectList(ar, kMinSplineBytes, splines);
 }
 
 CBSpline* CSnake::GetCurrent() {
@@ -232,31 +206,37 @@ bool CSnake::WriteText(CArchive& ar) const {
   return true;
 }
 
+// A move is a command of the photo view: running out of memory (a search range too
+// long for its profile, a contour too long for its system) fails the move and
+// leaves contour and history as they were.
 double CSnake::MoveToEdges(const CMatrix& image, int samples, int range, double threshold,
                            int noSnap, int peakMode) {
-  return MoveToEdgesImpl(image, samples, range, threshold, noSnap, peakMode);
+  return CatchAtBoundary(kMoveFailed, [&] {
+    return MoveToEdgesImpl(image, samples, range, threshold, noSnap, peakMode);
+  });
 }
 
 double CSnake::MoveToEdges(const CByteMatrix& image, int samples, int range, double threshold,
                            int noSnap, int peakMode) {
-  return MoveToEdgesImpl(image, samples, range, threshold, noSnap, peakMode);
+  return CatchAtBoundary(kMoveFailed, [&] {
+    return MoveToEdgesImpl(image, samples, range, threshold, noSnap, peakMode);
+  });
 }
 
 template <typename Image>
 double CSnake::MoveToEdgesImpl(const Image& image, int samples, int range, double threshold,
                                int noSnap, int peakMode) {
-  constexpr double kFailed = -1.0;
   CBSpline* curve = GetCurrent();
-  if (image.rows <= 0 || image.cols <= 0 || !curve) return kFailed;
+  if (image.rows <= 0 || image.cols <= 0 || !curve) return kMoveFailed;
   const int n = curve->GetCtrlPtCount();
   const int m = curve->GetSegmentCount();
-  if (m < 1 || samples <= 0) return kFailed;
+  if (m < 1 || samples <= 0) return kMoveFailed;
 
   const int64_t rowCount = static_cast<int64_t>(m) * samples + 1;
-  if (rowCount > std::numeric_limits<int>::max() / n) return kFailed;
+  if (rowCount > std::numeric_limits<int>::max() / n) return kMoveFailed;
   CMatrix a(static_cast<int>(rowCount), n), b(static_cast<int>(rowCount), 2), basis;
   if (a.rows != rowCount || b.rows != rowCount || !curve->SampleBasis(samples, basis))
-    return kFailed;
+    return kMoveFailed;
   a.Zero();
 
   std::vector<double> profile;
@@ -264,7 +244,7 @@ double CSnake::MoveToEdgesImpl(const Image& image, int samples, int range, doubl
   int h = 0;
   for (int i = 0; i < m; ++i) {
     if (!curve->SampleSegment(i, samples, points) || !curve->SegmentNormals(i, samples, normals))
-      return kFailed;
+      return kMoveFailed;
     for (int j = 0; j < samples; ++j) {
       const double x = points.data[2 * j], y = points.data[2 * j + 1];
       double nx = normals.data[2 * j], ny = normals.data[2 * j + 1];
@@ -279,7 +259,7 @@ double CSnake::MoveToEdgesImpl(const Image& image, int samples, int range, doubl
   }
   if (!curve->GetClosed()) {
     double x, y, nx, ny, tx, ty;
-    if (!curve->EndPoint(x, y) || !curve->EndNormal(nx, ny)) return kFailed;
+    if (!curve->EndPoint(x, y) || !curve->EndNormal(nx, ny)) return kMoveFailed;
     if (!noSnap) SnapToAxis(nx, ny);
     if (SearchNormal(image, x, y, nx, ny, range, threshold, peakMode, profile, tx, ty)) {
       b.data[2 * h] = tx;
@@ -290,15 +270,20 @@ double CSnake::MoveToEdgesImpl(const Image& image, int samples, int range, doubl
       ++h;
     }
   }
-  if (h < n) return kFailed;
+  if (h < n) return kMoveFailed;
 
   CMatrix system, rhs, fitted;
-  if (!a.SubMatrix(0, h - 1, 0, n - 1, system) || !b.SubMatrix(0, h - 1, 0, 1, rhs)) return kFailed;
-  if (!system.Solve(rhs, fitted) || fitted.rows != n || fitted.cols != 2) return kFailed;
+  if (!a.SubMatrix(0, h - 1, 0, n - 1, system) || !b.SubMatrix(0, h - 1, 0, 1, rhs))
+    return kMoveFailed;
+  if (!system.Solve(rhs, fitted) || fitted.rows != n || fitted.cols != 2) return kMoveFailed;
 
+  // Everything that can fail comes before the first change: the copy for the
+  // history, and room for it.
+  auto before = std::make_unique<CBSpline>(*curve);
+  history.reserve(kMaxHistory);
   if (static_cast<int>(history.size()) >= kMaxHistory)
     history.erase(history.begin(), history.end() - (kMaxHistory - 1));
-  history.push_back(std::make_unique<CBSpline>(*curve));
+  history.push_back(std::move(before));
   for (int k = 0; k < n; ++k) {
     curve->ctrlPts[k]->x = fitted.data[2 * k];
     curve->ctrlPts[k]->y = fitted.data[2 * k + 1];

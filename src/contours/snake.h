@@ -27,7 +27,7 @@ class CSnake {
   // The contours as an object list of CBSpline; selection and history are not stored.
   // Loading calls RemoveAll first; on a malformed or truncated archive it returns
   // false and keeps the contours read completely so far.
-  virtual bool Serialize(CArchive& ar);
+  [[nodiscard]] virtual bool Serialize(CArchive& ar);
 
   CBSpline* GetCurrent();  // the selected contour, or nullptr
   const CBSpline* GetCurrent() const;
@@ -50,10 +50,10 @@ class CSnake {
   // at the top): searches `range` pixels to either side along each sample's normal
   // for the strongest intensity change and refits all control points by least
   // squares. Returns 1.0 on success, -1.0 on failure (contour and history untouched).
-  double MoveToEdges(const CMatrix& image, int samples, int range, double threshold, int noSnap,
-                     int peakMode);
-  double MoveToEdges(const CByteMatrix& image, int samples, int range, double threshold, int noSnap,
-                     int peakMode);
+  [[nodiscard]] double MoveToEdges(const CMatrix& image, int samples, int range, double threshold,
+                                   int noSnap, int peakMode);
+  [[nodiscard]] double MoveToEdges(const CByteMatrix& image, int samples, int range,
+                                   double threshold, int noSnap, int peakMode);
 
   void Undo();           // restores the selected contour from the newest history entry
   void DeleteCurrent();  // deletes the selected contour; selects the one after it
@@ -66,7 +66,7 @@ class CSnake {
 
   // "SnakeCtrlPtFile %d\n" and each contour's ASCII curve text. False when the
   // archive fails.
-  bool WriteText(CArchive& ar) const;
+  [[nodiscard]] bool WriteText(CArchive& ar) const;
 
  private:
   template <typename Image>

@@ -7,8 +7,8 @@
 #include <new>
 #include <numbers>
 
-#include "base/allocation_limit.h"
-#include "contours/test_draw_recorder.h"
+#include "testing/allocation_limit.h"
+#include "testing/draw_recorder.h"
 
 namespace lumora {
 
@@ -313,7 +313,7 @@ TEST(SnakeTest, DrawAllHighlightsTheSelectedContour) {
   snake.Select(-1);
   const Pen other{{0, 0, 255}, 1, PenStyle::Solid}, current{{255, 0, 0}, 1, PenStyle::Solid},
       normals{{0, 255, 0}, 1, PenStyle::Solid};
-  DrawRecorder dc;
+  test::DrawRecorder dc;
   snake.DrawAll(dc, 3, 1.0, 4, other, current, &normals);
   EXPECT_EQ(dc.Count("pen 0,0,255"), 1);
   EXPECT_EQ(dc.Count("ellipse"), 6);                   // the selected contour's points

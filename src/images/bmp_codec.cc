@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "images/file_io.h"
@@ -161,12 +160,7 @@ int CBmpImage::Read(const std::string& argument) {
   header.biSizeImage = static_cast<uint32_t>(imageBytes);
   header.biClrUsed = static_cast<uint32_t>(colourCount);
   header.biClrImportant = std::min<uint32_t>(header.biClrImportant, colourCount);
-  std::vector<uint8_t> block;
-  try {
-    block.assign(40 + tableBytes + static_cast<size_t>(imageBytes), 0);
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
+  std::vector<uint8_t> block(40 + tableBytes + static_cast<size_t>(imageBytes), 0);
   std::memcpy(block.data(), &header, 40);
   if (compression == kBitFields) std::memcpy(block.data() + 40, masks, 12);
   for (int i = 0; i < colourCount; ++i) {
@@ -194,7 +188,7 @@ int CBmpImage::Read(const std::string& argument) {
       const uint8_t* q = table.data() + entrySize * i;
       colours[i] = {q[2], q[1], q[0]};
     }
-    SetPalette(std::make_unique<CPalette>(std::move(colours)));
+    static_cast<void>(SetPalette(std::make_unique<CPalette>(std::move(colours))));  // never null
   }
   return 1;
 }

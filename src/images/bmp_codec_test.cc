@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "images/image_codecs.h"
-#include "images/test_files.h"
+#include "testing/bytes.h"
+#include "testing/files.h"
 
 namespace lumora {
 

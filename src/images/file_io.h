@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 // Small helpers the codecs share: an owned C stream and little-endian fields.
 namespace lumora::images {
@@ -18,6 +19,21 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 inline FilePtr OpenFile(const std::string& path, const char* mode) {
   return FilePtr(std::fopen(path.c_str(), mode));
 }
+
+// Runs `release` when the scope ends, however it ends: the codec libraries' state
+// is freed also when an exception passes on its way to the load or save that
+// catches it.
+template <class Release>
+class LibraryRelease {
+ public:
+  explicit LibraryRelease(Release release) : release_(std::move(release)) {}
+  ~LibraryRelease() { release_(); }
+  LibraryRelease(const LibraryRelease&) = delete;
+  LibraryRelease& operator=(const LibraryRelease&) = delete;
+
+ private:
+  Release release_;
+};
 
 // Bytes from the current position to the end of the file; -1 when unknown.
 inline int64_t RemainingBytes(std::FILE* f) {

@@ -423,7 +423,7 @@ int CGifImage::Read(const std::string& argument) {
             if (!hasWhite) colours[255] = Rgb{255, 255, 255};
           }
         }
-        SetPalette(std::make_unique<CPalette>(std::move(colours)));
+        static_cast<void>(SetPalette(std::make_unique<CPalette>(std::move(colours))));
       }
       gotImage = true;
       bool terminated = false;

@@ -10,7 +10,7 @@
 
 #include "base/messages.h"
 #include "images/image_codecs.h"
-#include "images/test_files.h"
+#include "testing/files.h"
 
 namespace lumora {
 

@@ -11,45 +11,45 @@
 
 namespace lumora {
 
-// BMP (format 0): files with a file header or bare bitmaps (core or info header).
+// BMP (ImageFormatCode::Bmp): files with a file header or bare bitmaps (core or info header).
 class CBmpImage : public CImageFileImpl {
  public:
   explicit CBmpImage(std::string path = {}) : CImageFileImpl(std::move(path), 0) {}
-  int Read(const std::string& path) override;
-  int Write(const std::string& path) override;
+  [[nodiscard]] int Read(const std::string& path) override;
+  [[nodiscard]] int Write(const std::string& path) override;
 };
 
-// JPEG (format 1) through libjpeg; written as colour at the quality in parameter.
+// JPEG (ImageFormatCode::Jpeg) through libjpeg; written as colour at the quality in parameter.
 class CJpegImage : public CImageFileImpl {
  public:
   explicit CJpegImage(std::string path = {}) : CImageFileImpl(std::move(path), 99) {}
-  int Read(const std::string& path) override;
-  int Write(const std::string& path) override;
+  [[nodiscard]] int Read(const std::string& path) override;
+  [[nodiscard]] int Write(const std::string& path) override;
 };
 
-// GIF (format 2): GIF87a and GIF89a read, GIF87a written with a 256-entry table.
+// GIF (ImageFormatCode::Gif): GIF87a and GIF89a read, GIF87a written with a 256-entry table.
 class CGifImage : public CImageFileImpl {
  public:
   explicit CGifImage(std::string path = {}) : CImageFileImpl(std::move(path), 0) {}
-  int Read(const std::string& path) override;
-  int Write(const std::string& path) override;
+  [[nodiscard]] int Read(const std::string& path) override;
+  [[nodiscard]] int Write(const std::string& path) override;
 };
 
-// PNG (format 4) through libpng.
+// PNG (ImageFormatCode::Png) through libpng.
 class CPngImage : public CImageFileImpl {
  public:
   explicit CPngImage(std::string path = {}) : CImageFileImpl(std::move(path), 0) {}
-  int Read(const std::string& path) override;
-  int Write(const std::string& path) override;
+  [[nodiscard]] int Read(const std::string& path) override;
+  [[nodiscard]] int Write(const std::string& path) override;
 };
 
-// Binary PGM and PPM (format 5). parameter holds the last subtype read (5 or 6).
+// Binary PGM and PPM (ImageFormatCode::Pnm). parameter holds the last subtype read (5 or 6).
 class CPnmImage : public CImageFileImpl {
  public:
   explicit CPnmImage(std::string path = {}) : CImageFileImpl(std::move(path), 6) {}
-  int Read(const std::string& path) override;
+  [[nodiscard]] int Read(const std::string& path) override;
   // P5 when the name ends in ".pgm" (any case), P6 otherwise.
-  int Write(const std::string& path) override;
+  [[nodiscard]] int Write(const std::string& path) override;
 };
 
 }  // namespace lumora

@@ -4,8 +4,8 @@
 #include <bit>
 #include <cctype>
 #include <cstring>
-#include <new>
 
+#include "base/boundary.h"
 #include "base/messages.h"
 #include "images/file_io.h"
 #include "images/image_codecs.h"
@@ -32,11 +32,12 @@ namespace {
 // Kept sorted by name: searched by bisection.
 struct FormatEntry {
   const char* extension;
-  int code;
+  ImageFormatCode code;
 };
 constexpr FormatEntry kFormats[] = {
-    {"BMP", kFormatBmp}, {"GIF", kFormatGif}, {"JPG", kFormatJpeg}, {"PGM", kFormatPnm},
-    {"PNG", kFormatPng}, {"PPM", kFormatPnm}, {"XPM", kFormatXpm},
+    {"BMP", ImageFormatCode::Bmp}, {"GIF", ImageFormatCode::Gif}, {"JPG", ImageFormatCode::Jpeg},
+    {"PGM", ImageFormatCode::Pnm}, {"PNG", ImageFormatCode::Png}, {"PPM", ImageFormatCode::Pnm},
+    {"XPM", ImageFormatCode::Xpm},
 };
 
 int ColourCountOf(const BitmapInfoHeader& h) {
@@ -61,17 +62,17 @@ uint8_t MaskedChannel(uint32_t value, uint32_t mask) {
   return static_cast<uint8_t>((v * 255 + top / 2) / top);
 }
 
-std::unique_ptr<CImageFileImpl> MakeCodec(int format, const std::string& path) {
+std::unique_ptr<CImageFileImpl> MakeCodec(ImageFormatCode format, const std::string& path) {
   switch (format) {
-    case kFormatBmp:
+    case ImageFormatCode::Bmp:
       return std::make_unique<CBmpImage>(path);
-    case kFormatJpeg:
+    case ImageFormatCode::Jpeg:
       return std::make_unique<CJpegImage>(path);
-    case kFormatGif:
+    case ImageFormatCode::Gif:
       return std::make_unique<CGifImage>(path);
-    case kFormatPng:
+    case ImageFormatCode::Png:
       return std::make_unique<CPngImage>(path);
-    case kFormatPnm:
+    case ImageFormatCode::Pnm:
       return std::make_unique<CPnmImage>(path);
     default:
       return nullptr;
@@ -80,9 +81,9 @@ std::unique_ptr<CImageFileImpl> MakeCodec(int format, const std::string& path) {
 
 }  // namespace
 
-int ImageFormat(const std::string& name) {
+ImageFormatCode ImageFormat(const std::string& name) {
   size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot + 1 == name.size()) return kFormatNone;
+  if (dot == std::string::npos || dot + 1 == name.size()) return ImageFormatCode::None;
   std::string ext = name.substr(dot + 1);
   for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   int lo = 0, hi = static_cast<int>(std::size(kFormats)) - 1;
@@ -95,7 +96,7 @@ int ImageFormat(const std::string& name) {
     else
       lo = mid + 1;
   }
-  return kFormatNone;
+  return ImageFormatCode::None;
 }
 
 // ---- CPalette
@@ -145,12 +146,14 @@ int CImageImpl::Create(int w, int h, int bpp, int type) {
   if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return 0;
   if (int64_t{w} * h > kMaxImagePixels) return 0;
   int64_t rowBytes = ((int64_t{bpp} * w + 31) / 32) * 4;
+  // Callers in every part of the program test the result: running out of memory
+  // ends here as a 0, with the image left empty.
   std::vector<uint8_t> block;
-  try {
-    block.assign(40 + 1024 + static_cast<size_t>(rowBytes * h), 0);
-  } catch (const std::bad_alloc&) {
+  if (!CatchAtBoundary(false, [&] {
+        block.assign(40 + 1024 + static_cast<size_t>(rowBytes * h), 0);
+        return true;
+      }))
     return 0;
-  }
   BitmapInfoHeader header;
   header.biWidth = w;
   header.biHeight = h;
@@ -466,7 +469,9 @@ const std::string& CImageFileImpl::UsePath(const std::string& argument) {
 // ---- CImageFile
 
 CImageFile::CImageFile() = default;
-CImageFile::CImageFile(const std::string& p, int f) { Load(p, f); }
+CImageFile::CImageFile(const std::string& p, ImageFormatCode f) {
+  static_cast<void>(Load(p, f));  // IsValid tells whether it loaded
+}
 CImageFile::~CImageFile() = default;
 CImageFile::CImageFile(CImageFile&&) noexcept = default;
 CImageFile& CImageFile::operator=(CImageFile&&) noexcept = default;
@@ -481,17 +486,17 @@ int CImageFile::IsInside(int x, int y) const { return impl ? impl->IsInside(x, y
 
 int CImageFile::Create(int w, int h, int bpp, int type) {
   if (!impl) {
-    int bmp = kFormatBmp;
-    CreateImpl(std::string(), bmp);
-    format = kFormatBmp;
+    ImageFormatCode bmp = ImageFormatCode::Bmp;
+    static_cast<void>(CreateImpl(std::string(), bmp));  // there is always a BMP codec
+    format = ImageFormatCode::Bmp;
     path.clear();
   }
   return impl->Create(w, h, bpp, type);
 }
 
-int CImageFile::CreateImpl(const std::string& p, int& f) {
+int CImageFile::CreateImpl(const std::string& p, ImageFormatCode& f) {
   impl.reset();
-  if (f == -1) f = ImageFormat(p);
+  if (f == ImageFormatCode::None) f = ImageFormat(p);
   impl = MakeCodec(f, p);
   return impl ? 1 : 0;
 }
@@ -529,29 +534,34 @@ bool CImageFile::IsValid() const { return impl && !impl->IsEmpty(); }
 CImageImpl* CImageFile::GetImpl() const { return impl.get(); }
 uint8_t* CImageFile::GetBits() const { return impl ? impl->GetBits() : nullptr; }
 
-int CImageFile::Load(const std::string& p, int f) {
-  if (f == -1) f = ImageFormat(p);
-  // Read into a fresh codec object so that a failed load keeps the current image.
-  std::unique_ptr<CImageFileImpl> fresh = MakeCodec(f, p);
-  if (!fresh || !fresh->Read(p)) return 0;
-  impl = std::move(fresh);
-  format = f;
-  path = p;
-  return 1;
-}
-
-int CImageFile::Save(const std::string& p, int f) {
-  if (!impl) return 0;
-  path = p;
-  if (f == -1) f = ImageFormat(p);
-  if (f != format) {
+int CImageFile::Load(const std::string& p, ImageFormatCode f) {
+  return CatchAtBoundary(0, [&] {
+    if (f == ImageFormatCode::None) f = ImageFormat(p);
+    // Read into a fresh codec object so that a failed load keeps the current image.
     std::unique_ptr<CImageFileImpl> fresh = MakeCodec(f, p);
-    if (!fresh) return 0;
-    fresh->AdoptPixels(*impl);
+    if (!fresh || !fresh->Read(p)) return 0;
+    std::string newPath = p;  // the last thing that can fail
     impl = std::move(fresh);
     format = f;
-  }
-  return impl->Write(p);
+    path = std::move(newPath);
+    return 1;
+  });
+}
+
+int CImageFile::Save(const std::string& p, ImageFormatCode f) {
+  if (!impl) return 0;
+  return CatchAtBoundary(0, [&] {
+    path = p;
+    if (f == ImageFormatCode::None) f = ImageFormat(p);
+    if (f != format) {
+      std::unique_ptr<CImageFileImpl> fresh = MakeCodec(f, p);
+      if (!fresh) return 0;
+      fresh->AdoptPixels(*impl);
+      impl = std::move(fresh);
+      format = f;
+    }
+    return impl->Write(p);
+  });
 }
 
 }  // namespace lumora

@@ -21,20 +21,21 @@ namespace lumora {
 // Largest image any reader or Create accepts, in pixels.
 constexpr int64_t kMaxImagePixels = int64_t{1} << 28;
 
-// Format codes chosen by file extension.
-enum ImageFormatCode {
-  kFormatNone = -1,
-  kFormatBmp = 0,
-  kFormatJpeg = 1,
-  kFormatGif = 2,
-  kFormatXpm = 3,  // known by name, no codec
-  kFormatPng = 4,
-  kFormatPnm = 5,
+// The format code of an image file. The numbers are those stored and compared
+// wherever a format is chosen, so they never change.
+enum class ImageFormatCode : int32_t {
+  None = -1,  // no format yet; as an argument: the one of the file name's extension
+  Bmp = 0,
+  Jpeg = 1,
+  Gif = 2,
+  Xpm = 3,  // known by name, no codec
+  Png = 4,
+  Pnm = 5,  // binary PGM and PPM
 };
 
 // Format code of a file name from the text after its last "." (case-insensitive):
-// BMP 0, JPG 1, GIF 2, XPM 3, PNG 4, PGM and PPM 5; -1 for anything else.
-int ImageFormat(const std::string& name);
+// BMP, JPG, GIF, XPM, PNG, PGM and PPM; None for anything else.
+ImageFormatCode ImageFormat(const std::string& name);
 
 // The 40-byte header at the start of the bitmap block, in file byte order.
 struct BitmapInfoHeader {
@@ -84,7 +85,7 @@ class CImageImpl {
   // 8 bits and 2 above. Keeps transparentIndex, drops the palette. Depths 1, 2, 4,
   // 8, 16, 24 and 32. Returns 1, or 0 (image left empty) for a negative size, another
   // depth, more than 2^28 pixels or no memory.
-  virtual int Create(int width, int height, int bitsPerPixel, int colourType);
+  [[nodiscard]] virtual int Create(int width, int height, int bitsPerPixel, int colourType);
   // The byte holding pixel (x, y) of an image of 8 bits or fewer; -1 otherwise.
   virtual int GetPixel(int x, int y) const;
   // Colour of pixel (x, y): through the palette when there is one, grey levels for
@@ -97,18 +98,19 @@ class CImageImpl {
   // palette); 8-bit grey images the mean level; 24/32-bit images the bytes b, g, r.
   virtual int SetPixelRGB(int x, int y, uint8_t r, uint8_t g, uint8_t b);
   // File access; the plain container has no file format and returns 0.
-  virtual int Read(const std::string& path);
-  virtual int Write(const std::string& path);
+  [[nodiscard]] virtual int Read(const std::string& path);
+  [[nodiscard]] virtual int Write(const std::string& path);
 
   // Palettes of 1 to 256 entries. Each sets colourType bits 0 and 1 and puts the
   // colour table in index mode. Missing green or blue arrays give greys.
-  int SetPalette(int n, const uint8_t* red, const uint8_t* green, const uint8_t* blue);
+  [[nodiscard]] int SetPalette(int n, const uint8_t* red, const uint8_t* green,
+                               const uint8_t* blue);
   // From n packed (red, green, blue) triples; warns when a palette exists already.
-  int SetPalette(int n, const uint8_t* rgb);
+  [[nodiscard]] int SetPalette(int n, const uint8_t* rgb);
   // Adopts the palette object; 0 when none is given.
-  int SetPalette(std::unique_ptr<CPalette> palette);
+  [[nodiscard]] int SetPalette(std::unique_ptr<CPalette> palette);
   // Entry i is i * 256 / n in all three channels.
-  int SetGreyPalette(int n);
+  [[nodiscard]] int SetGreyPalette(int n);
 
   // Copies the w x h rectangle at (xSrc, ySrc) (picture coordinates from the
   // bottom-left corner) to (xDest, yDest). w, h = -1 mean the whole width, height.
@@ -201,7 +203,7 @@ class CImageFile {
  public:
   CImageFile();
   // As the default constructor, then Load(path, format).
-  explicit CImageFile(const std::string& path, int format = -1);
+  explicit CImageFile(const std::string& path, ImageFormatCode format = ImageFormatCode::None);
   virtual ~CImageFile();
   CImageFile(CImageFile&&) noexcept;
   CImageFile& operator=(CImageFile&&) noexcept;
@@ -213,11 +215,11 @@ class CImageFile {
   virtual int GetFlags() const;  // colourType
   virtual int IsInside(int x, int y) const;
   // Creates the pixels; an object without a codec yet becomes a BMP with no path.
-  virtual int Create(int width, int height, int bpp, int colourType = -1);
-  // Replaces the codec object by a new, empty one for format (-1: from the path's
+  [[nodiscard]] virtual int Create(int width, int height, int bpp, int colourType = -1);
+  // Replaces the codec object by a new, empty one for format (None: from the path's
   // extension, stored back into format). 0, and no codec object, for a format
   // without a codec.
-  virtual int CreateImpl(const std::string& path, int& format);
+  [[nodiscard]] virtual int CreateImpl(const std::string& path, ImageFormatCode& format);
   virtual int Draw(DrawContext* dc, int xDest, int yDest, int w = -1, int h = -1, int xSrc = 0,
                    int ySrc = 0);
   virtual int StretchDraw(DrawContext* dc, int xDest, int yDest, int wDest = -1, int hDest = -1,
@@ -226,23 +228,24 @@ class CImageFile {
   virtual int GetPixelRGB(int x, int y, uint8_t& r, uint8_t& g, uint8_t& b) const;
   virtual int SetPixel(int x, int y, uint8_t index);
   virtual int SetPixelRGB(int x, int y, uint8_t r, uint8_t g, uint8_t b);
-  virtual int SetPalette(int n, const uint8_t* red, const uint8_t* green, const uint8_t* blue);
-  virtual int SetPalette(int n, const uint8_t* rgb);
-  virtual int SetPalette(std::unique_ptr<CPalette> palette);
+  [[nodiscard]] virtual int SetPalette(int n, const uint8_t* red, const uint8_t* green,
+                                       const uint8_t* blue);
+  [[nodiscard]] virtual int SetPalette(int n, const uint8_t* rgb);
+  [[nodiscard]] virtual int SetPalette(std::unique_ptr<CPalette> palette);
   virtual const CPalette* GetPalette() const;
   // An impl exists and holds a bitmap block.
   virtual bool IsValid() const;
   virtual CImageImpl* GetImpl() const;
   virtual uint8_t* GetBits() const;
 
-  // Reads the file (format -1: from the extension). On success the object holds the
-  // new image, format and path; on failure it is left exactly as it was. 1 or 0.
-  int Load(const std::string& path, int format = -1);
-  // Writes the image (format -1: from the extension), moving the pixels into a codec
-  // object of the new format first when it differs. 0 without an image or codec.
-  int Save(const std::string& path, int format = -1);
+  // Reads the file (format None: from the extension). On success the object holds
+  // the new image, format and path; on failure it is left exactly as it was. 1 or 0.
+  [[nodiscard]] int Load(const std::string& path, ImageFormatCode format = ImageFormatCode::None);
+  // Writes the image (format None: from the extension), moving the pixels into a
+  // codec object of the new format first when it differs. 0 without an image or codec.
+  [[nodiscard]] int Save(const std::string& path, ImageFormatCode format = ImageFormatCode::None);
 
-  int GetFormat() const { return format; }
+  ImageFormatCode GetFormat() const { return format; }
   const std::string& GetPath() const { return path; }
   // Renames the image (its display name and the default for later saves) without
   // touching any file.
@@ -250,7 +253,7 @@ class CImageFile {
   int GetTransparentIndex() const;
 
  private:
-  int format = -1;
+  ImageFormatCode format = ImageFormatCode::None;
   std::string path;
   std::unique_ptr<CImageImpl> impl;
 };

@@ -4,45 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/messages.h"
 #include "images/image_codecs.h"
-#include "images/test_files.h"
+#include "testing/allocation_limit.h"
+#include "testing/draw_recorder.h"
+#include "testing/files.h"
 
 namespace lumora {
 
 using test::ScratchPath;
 
 namespace {
-
-// Records each bitmap transfer with a copy of the pixel rows it was given.
-class RecordingContext : public DrawContext {
- public:
-  struct Transfer {
-    std::vector<uint8_t> rows;
-    std::vector<Rgb> colours;
-    int args[8];
-    RasterOp op;
-  };
-  Pen GetPen() const override { return {}; }
-  void SetPen(const Pen&) override {}
-  Rgb GetBrush() const override { return {}; }
-  void SetBrush(Rgb) override {}
-  void MoveTo(int, int) override {}
-  void LineTo(int, int) override {}
-  void Ellipse(int, int, int, int) override {}
-  void DrawBitmap(const BitmapRef& b, int xDest, int yDest, int wDest, int hDest, int xSrc,
-                  int ySrc, int wSrc, int hSrc, RasterOp op) override {
-    Transfer t{std::vector<uint8_t>(b.bits, b.bits + b.stride * b.height),
-               std::vector<Rgb>(b.colours, b.colours + b.colourCount),
-               {xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc},
-               op};
-    transfers.push_back(t);
-  }
-  std::vector<Transfer> transfers;
-};
 
 TEST(ImageFormat, ByExtension) {
   struct Case {
@@ -53,7 +29,8 @@ TEST(ImageFormat, ByExtension) {
       {"x.xpm", 3},        {"x.png", 4},  {"x.pgm", 5},         {"x.PPM", 5},   {"x.pnm", -1},
       {"noextension", -1}, {"ends.", -1}, {"dir.v2\\file", -1}, {"a.b.gif", 2}, {"", -1},
   };
-  for (const Case& c : cases) EXPECT_EQ(ImageFormat(c.name), c.code) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(ImageFormat(c.name), static_cast<ImageFormatCode>(c.code)) << c.name;
 }
 
 TEST(ImageImpl, CreateLayout) {
@@ -177,7 +154,7 @@ TEST(ImageImpl, Palettes) {
 
 TEST(ImageImpl, DrawPassesRowsAndDefaults) {
   CImageImpl image;
-  RecordingContext dc;
+  test::DrawRecorder dc;
   EXPECT_EQ(image.Draw(&dc, 0, 0), 0);  // empty
   ASSERT_TRUE(image.Create(5, 4, 8, -1));
   EXPECT_EQ(image.Draw(nullptr, 0, 0), 1);
@@ -207,7 +184,7 @@ TEST(ImageImpl, TransparentStretchDrawMasksAndKeepsPixels) {
   image.SetTransparentIndex(5);
   std::vector<uint8_t> before = image.GetDib();
 
-  RecordingContext dc;
+  test::DrawRecorder dc;
   EXPECT_EQ(image.StretchDraw(&dc, 0, 0, 6, 4), 1);
   ASSERT_EQ(dc.transfers.size(), 2u);
   EXPECT_EQ(dc.transfers[0].op, RasterOp::And);
@@ -243,11 +220,11 @@ TEST(ImageImpl, AdoptPixelsEmptiesTheOther) {
 
 TEST(ImageFile, SaveInAnotherFormatMovesThePixels) {
   CImageFile image;
-  EXPECT_EQ(image.GetFormat(), -1);
+  EXPECT_EQ(image.GetFormat(), ImageFormatCode::None);
   EXPECT_FALSE(image.IsValid());
   EXPECT_EQ(image.Save(ScratchPath("nothing.bmp")), 0);
   ASSERT_TRUE(image.Create(3, 2, 24, -1));
-  EXPECT_EQ(image.GetFormat(), 0);
+  EXPECT_EQ(image.GetFormat(), ImageFormatCode::Bmp);
   EXPECT_NE(dynamic_cast<CBmpImage*>(image.GetImpl()), nullptr);
   image.SetPixelRGB(2, 1, 9, 8, 7);
   std::string bmp = ScratchPath("move.bmp"), png = ScratchPath("move.png");
@@ -255,11 +232,11 @@ TEST(ImageFile, SaveInAnotherFormatMovesThePixels) {
 
   CImageFile loaded(bmp);
   ASSERT_TRUE(loaded.IsValid());
-  EXPECT_EQ(loaded.GetFormat(), 0);
+  EXPECT_EQ(loaded.GetFormat(), ImageFormatCode::Bmp);
   EXPECT_EQ(loaded.GetPath(), bmp);
   CImageImpl* old = loaded.GetImpl();
   ASSERT_EQ(loaded.Save(png), 1);
-  EXPECT_EQ(loaded.GetFormat(), 4);
+  EXPECT_EQ(loaded.GetFormat(), ImageFormatCode::Png);
   EXPECT_NE(dynamic_cast<CPngImage*>(loaded.GetImpl()), nullptr);
   EXPECT_NE(loaded.GetImpl(), old);
   uint8_t r, g, b;
@@ -279,7 +256,7 @@ TEST(ImageFile, FormatsWithoutCodecFailAndKeepTheImage) {
   EXPECT_EQ(image.Save(ScratchPath("x.xpm")), 0);
   EXPECT_EQ(image.Save(ScratchPath("x.jpeg")), 0);
   EXPECT_EQ(image.GetPixel(1, 1), 42);
-  EXPECT_EQ(image.GetFormat(), 0);
+  EXPECT_EQ(image.GetFormat(), ImageFormatCode::Bmp);
 
   std::string jpg = ScratchPath("real.jpg");
   ASSERT_EQ(image.Save(jpg), 1);
@@ -289,14 +266,63 @@ TEST(ImageFile, FormatsWithoutCodecFailAndKeepTheImage) {
   EXPECT_EQ(image.Load(ScratchPath("x.xpm")), 0);
   EXPECT_EQ(image.Load(ScratchPath("missing.bmp")), 0);
   EXPECT_TRUE(image.IsValid());  // a failed load keeps what was there
-  EXPECT_EQ(image.GetFormat(), 1);
+  EXPECT_EQ(image.GetFormat(), ImageFormatCode::Jpeg);
   EXPECT_EQ(image.GetPixel(1, 1), 42);
 
-  int format = 3;
+  ImageFormatCode format = ImageFormatCode::Xpm;
   EXPECT_EQ(image.CreateImpl("x.xpm", format), 0);
   EXPECT_EQ(image.GetImpl(), nullptr);
   EXPECT_EQ(image.GetWidth(), 0);
   EXPECT_EQ(image.GetPixel(0, 0), -1);
+}
+
+// Running out of memory half-way through a load or a save fails it like any other
+// fault: the image stays as it was, no exception leaves, and the codec library's
+// state is released (the sanitizer build checks for leaks).
+TEST(ImageFile, LoadsAndSavesThatRunOutOfMemoryFail) {
+  // One column of 60000 rows: 240 KB of pixels, and 480 KB for libpng's row table.
+  const std::string tallPng = ScratchPath("tall.png"), tallBmp = ScratchPath("tall.bmp");
+  {
+    CImageFile tall;
+    ASSERT_TRUE(tall.Create(1, 60000, 24));
+    tall.SetPixelRGB(0, 0, 1, 2, 3);
+    ASSERT_EQ(tall.Save(tallPng), 1);
+    ASSERT_EQ(tall.Save(tallBmp), 1);
+  }
+  CImageFile image;
+  ASSERT_TRUE(image.Create(2, 2, 8, -1));
+  image.SetPixel(1, 1, 42);
+  image.SetPath("mine");
+
+  test::SetAllocationLimit(300 * 1024);  // the pixels fit, the row table does not
+  const int png = image.Load(tallPng);
+  test::SetAllocationLimit(200 * 1024);  // not even the pixels fit
+  const int bmp = image.Load(tallBmp);
+  // A grey row of 30000 pixels fits (30 KB), the JPEG writer's colour line (90 KB)
+  // does not.
+  test::SetAllocationLimit(64 * 1024);
+  CImageFile wide;
+  const bool created = wide.Create(30000, 1, 8, -1);
+  const int jpg = created ? wide.Save(ScratchPath("wide.jpg")) : -1;
+  test::SetAllocationLimit(0);
+
+  EXPECT_EQ(png, 0);
+  EXPECT_EQ(bmp, 0);
+  EXPECT_EQ(image.GetWidth(), 2);
+  EXPECT_EQ(image.GetPixel(1, 1), 42);
+  EXPECT_EQ(image.GetPath(), "mine");
+  EXPECT_EQ(image.GetFormat(), ImageFormatCode::Bmp);
+  ASSERT_TRUE(created);
+  EXPECT_EQ(jpg, 0);
+  EXPECT_FALSE(std::filesystem::exists(ScratchPath("wide.jpg")));
+
+  // With the memory back, the same files load and the same image saves.
+  ASSERT_EQ(image.Load(tallPng), 1);
+  uint8_t r, g, b;
+  ASSERT_EQ(image.GetPixelRGB(0, 0, r, g, b), 1);
+  EXPECT_EQ((Rgb{r, g, b}), (Rgb{1, 2, 3}));
+  EXPECT_EQ(image.Load(tallBmp), 1);
+  EXPECT_EQ(wide.Save(ScratchPath("wide.jpg")), 1);
 }
 
 }  // namespace

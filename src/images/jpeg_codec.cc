@@ -5,7 +5,6 @@
 
 #include <csetjmp>
 #include <cstdio>
-#include <new>
 #include <vector>
 
 // jpeglib.h needs size_t and FILE declared first.
@@ -19,6 +18,7 @@
 namespace lumora {
 
 using images::FilePtr;
+using images::LibraryRelease;
 using images::OpenFile;
 
 namespace {
@@ -72,7 +72,7 @@ bool Decompress(jpeg_decompress_struct& cinfo, ErrorManager& err, std::FILE* f, 
   const int h = static_cast<int>(cinfo.output_height);
   const int components = cinfo.output_components;
   if ((components != 1 && components != 3) || !image.Create(w, h, 8 * components, -1)) return false;
-  if (grey) image.SetGreyPalette(256);
+  if (grey && !image.SetGreyPalette(256)) return false;
   while (cinfo.output_scanline < cinfo.output_height) {
     JSAMPROW row =
         image.GetBits() +
@@ -131,28 +131,26 @@ int CJpegImage::Read(const std::string& argument) {
   ErrorManager err;
   InstallErrors(err);
   cinfo.err = &err.pub;
-  bool ok = Decompress(cinfo, err, file.get(), *this);
-  jpeg_destroy_decompress(&cinfo);
-  return ok ? 1 : 0;
+  // Also when an exception (no memory for the palette) leaves through Decompress.
+  const LibraryRelease release([&] { jpeg_destroy_decompress(&cinfo); });
+  return Decompress(cinfo, err, file.get(), *this) ? 1 : 0;
 }
 
 int CJpegImage::Write(const std::string& argument) {
   const std::string& target = UsePath(argument);
   if (!bits) return 0;
-  std::vector<uint8_t> line;
-  try {
-    line.resize(3 * static_cast<size_t>(width));
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
+  std::vector<uint8_t> line(3 * static_cast<size_t>(width));
   FilePtr file = OpenFile(target, "wb");
   if (!file) return 0;
   jpeg_compress_struct cinfo = {};
   ErrorManager err;
   InstallErrors(err);
   cinfo.err = &err.pub;
-  bool ok = Compress(cinfo, err, file.get(), *this, parameter, line);
-  jpeg_destroy_compress(&cinfo);
+  bool ok = false;
+  {
+    const LibraryRelease release([&] { jpeg_destroy_compress(&cinfo); });
+    ok = Compress(cinfo, err, file.get(), *this, parameter, line);
+  }
   ok = std::fclose(file.release()) == 0 && ok;
   return ok ? 1 : 0;
 }

@@ -4,7 +4,6 @@
 
 #include <png.h>
 
-#include <new>
 #include <vector>
 
 #include "images/file_io.h"
@@ -13,6 +12,7 @@
 namespace lumora {
 
 using images::FilePtr;
+using images::LibraryRelease;
 using images::OpenFile;
 using images::RemainingBytes;
 
@@ -76,9 +76,9 @@ static bool ReadPng(png_structp png, png_infop info, std::FILE* f, int64_t fileS
       rgb[3 * i + 1] = palette[i].green;
       rgb[3 * i + 2] = palette[i].blue;
     }
-    image.SetPalette(paletteSize, rgb);
+    if (!image.SetPalette(paletteSize, rgb)) return false;
   }
-  rows.resize(h);  // a bad_alloc leaves through our own frames only
+  rows.resize(h);  // running out of memory leaves through our own frames only
   for (png_uint_32 y = 0; y < h; ++y)
     rows[y] = image.GetBits() + static_cast<size_t>(h - 1 - y) * image.GetStride();
   png_read_image(png, rows.data());
@@ -94,16 +94,11 @@ int CPngImage::Read(const std::string& argument) {
       png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
   if (!png) return 0;
   png_infop info = png_create_info_struct(png);
-  bool ok = false;
-  if (info && fileSize >= 0) {
-    std::vector<png_bytep> rows;
-    try {
-      ok = ReadPng(png, info, file.get(), fileSize, *this, rows);
-    } catch (const std::bad_alloc&) {
-      ok = false;
-    }
-  }
-  png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+  // Also when an exception (no memory for the row table) leaves through ReadPng.
+  const LibraryRelease release(
+      [&] { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); });
+  std::vector<png_bytep> rows;
+  const bool ok = info && fileSize >= 0 && ReadPng(png, info, file.get(), fileSize, *this, rows);
   return ok ? 1 : 0;
 }
 
@@ -154,8 +149,11 @@ int CPngImage::Write(const std::string& argument) {
       png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
   if (!png) return 0;
   png_infop info = png_create_info_struct(png);
-  bool ok = info && WritePng(png, info, file.get(), *this);
-  png_destroy_write_struct(&png, info ? &info : nullptr);
+  bool ok = false;
+  {
+    const LibraryRelease release([&] { png_destroy_write_struct(&png, info ? &info : nullptr); });
+    ok = info && WritePng(png, info, file.get(), *this);
+  }
   ok = std::fclose(file.release()) == 0 && ok;
   return ok ? 1 : 0;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "images/image_codecs.h"
-#include "images/test_files.h"
+#include "testing/files.h"
 
 namespace lumora {
 

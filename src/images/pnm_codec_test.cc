@@ -7,7 +7,7 @@
 
 #include "base/messages.h"
 #include "images/image_codecs.h"
-#include "images/test_files.h"
+#include "testing/files.h"
 
 namespace lumora {
 
@@ -95,8 +95,8 @@ TEST(PnmCodec, TypeFollowsTheName) {
   };
   for (const Case& c : cases) {
     std::string path = ScratchPath(c.name);
-    ASSERT_EQ(image.Save(path, 5), 1) << c.name;
-    EXPECT_EQ(image.GetFormat(), 5);
+    ASSERT_EQ(image.Save(path, ImageFormatCode::Pnm), 1) << c.name;
+    EXPECT_EQ(image.GetFormat(), ImageFormatCode::Pnm);
     EXPECT_EQ(ReadBytes(path), c.bytes) << c.name;
   }
 }

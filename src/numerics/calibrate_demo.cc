@@ -53,7 +53,7 @@ int main() {
   CMatrix t(3, 1);
   t.data[0] = 0.4, t.data[1] = -0.3, t.data[2] = 8.0;
   CCameraMatrix truth;
-  truth.Compose(K, R, t);
+  if (!truth.Compose(K, R, t)) return 1;
 
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> box(-2.0, 2.0);

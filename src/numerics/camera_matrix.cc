@@ -97,7 +97,7 @@ int CCameraMatrix::Decompose(CMatrix& K, CMatrix& R, CMatrix& t) const {
   };
   if (!Is3x4()) return fail();
   CMatrix Q, L;
-  SubMatrix(0, 2, 0, 2).Transpose().QL(Q, L);
+  if (!SubMatrix(0, 2, 0, 2).Transpose().QL(Q, L)) return fail();
   K = L.Transpose();
   R = Q.Transpose();
   if (K.rows == 0 || R.rows == 0) return fail();
@@ -176,7 +176,7 @@ int CCameraMatrix::Triangulate(const CCameraMatrix& other, const CMatrix& x1, co
 CMatrix CCameraMatrix::Triangulate(const CCameraMatrix& other, const CMatrix& x1,
                                    const CMatrix& x2) const {
   CMatrix X;
-  Triangulate(other, x1, x2, X);
+  static_cast<void>(Triangulate(other, x1, x2, X));  // a failure leaves X empty
   return X;
 }
 

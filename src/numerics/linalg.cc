@@ -172,124 +172,129 @@ int Cholesky(const CMatrix& A, CMatrix& L) {
   return 1;
 }
 
-// Golub-Reinsch: Householder bidiagonalisation, accumulation of the right-hand and
-// then the left-hand transformations, implicitly shifted QR on the bidiagonal form
-// (Golub and Reinsch 1970; the loop structure of the well-known svdcmp).
-//
-// U and V are kept column-major while we work, so every column operation and every
-// rotation runs over contiguous memory; sums are formed in the published order.
-int SVD(const CMatrix& A, CMatrix& U, CMatrix& W, CMatrix& V) {
-  const int m = A.rows, n = A.cols;
-  const int M = std::max(m, n);
-  auto fail = [&] {
-    U.Clear();
-    W.Clear();
-    V.Clear();
-    return 0;
-  };
-  if (m <= 0 || n <= 0 || static_cast<long long>(M) * n > 0x7fffffffLL) return fail();
-  const long long ld = M;
-  auto a = Buffer(ld * n);
-  auto v = Buffer(static_cast<long long>(n) * n);
-  auto rv1 = Buffer(n);
-  auto w = Buffer(n);
-  auto tmp = Buffer(std::max(M, n));
-  if (!a || !v || !rv1 || !w || !tmp) return fail();
+// The singular value decomposition of Golub and Reinsch, "Singular value
+// decomposition and least squares solutions", Numer. Math. 14, 403-420 (1970):
+// Householder bidiagonalisation, accumulation of the right-hand and then the
+// left-hand transformations, and implicitly shifted QR on the bidiagonal form,
+// with the loop structure of the well-known svdcmp. The steps below keep the
+// published order of every sum, so the results are those of the plain loops.
 
-  // Copy A, padded with zero rows to M x n (A may be one of the outputs).
-  for (int j = 0; j < n; ++j) {
-    double* col = &a[j * ld];
-    for (int k = 0; k < m; ++k) col[k] = A.data[static_cast<long long>(k) * n + j];
-    for (int k = m; k < M; ++k) col[k] = 0.0;
-  }
-  auto at = [&](int r, int c) -> double& { return a[c * ld + r]; };
-  auto vt = [&](int r, int c) -> double& { return v[static_cast<long long>(c) * n + r]; };
+namespace {
 
-  // Householder reduction to bidiagonal form.
-  double g = 0, scale = 0, anorm = 0;
-  int l = 0;
+// The working storage of one SVD. A, padded with zero rows to M x n, and V are
+// kept column-major while we work, so every column operation and every rotation
+// runs over contiguous memory.
+struct SvdWork {
+  int M = 0;  // max(m, n)
+  int n = 0;
+  long long ld = 0;               // leading dimension of a (= M)
+  std::unique_ptr<double[]> a;    // M x n, becomes U
+  std::unique_ptr<double[]> v;    // n x n, becomes V
+  std::unique_ptr<double[]> w;    // n: the diagonal, becomes the singular values
+  std::unique_ptr<double[]> rv1;  // n: the superdiagonal (rv1[0] = 0)
+  std::unique_ptr<double[]> tmp;  // max(M, n) scratch values
+  double anorm = 0;               // max |w[i]| + |rv1[i]|: the scale of negligible
+
+  double& At(int r, int c) { return a[c * ld + r]; }
+  double& Vt(int r, int c) { return v[static_cast<long long>(c) * n + r]; }
+  double* ColumnOfA(int c) { return &a[c * ld]; }
+  double* ColumnOfV(int c) { return &v[static_cast<long long>(c) * n]; }
+};
+
+// Householder reduction to bidiagonal form: w gets the diagonal, rv1 the
+// superdiagonal; a keeps the reflection vectors, and anorm is set.
+void Bidiagonalise(SvdWork& s) {
+  const int M = s.M, n = s.n;
+  double g = 0, scale = 0;
   for (int i = 0; i < n; ++i) {
-    l = i + 1;
-    rv1[i] = scale * g;
+    const int l = i + 1;
+    s.rv1[i] = scale * g;
     g = scale = 0;
-    double s = 0;
-    double* ci = &a[i * ld];
+    double sum = 0;
+    double* ci = s.ColumnOfA(i);
     for (int k = i; k < M; ++k) scale += std::fabs(ci[k]);
     if (scale != 0) {
       for (int k = i; k < M; ++k) {
         ci[k] /= scale;
-        s += ci[k] * ci[k];
+        sum += ci[k] * ci[k];
       }
       const double f = ci[i];
-      g = std::copysign(std::sqrt(s), -f);
-      const double h = f * g - s;
+      g = std::copysign(std::sqrt(sum), -f);
+      const double h = f * g - sum;
       ci[i] = f - g;
-      ReflectColumns(a.get(), ld, l, n, ci, ci, i, i, M, [h](double d) { return d / h; });
+      ReflectColumns(s.a.get(), s.ld, l, n, ci, ci, i, i, M, [h](double d) { return d / h; });
       for (int k = i; k < M; ++k) ci[k] *= scale;
     }
-    w[i] = scale * g;
+    s.w[i] = scale * g;
     g = scale = 0;
-    s = 0;
+    sum = 0;
     if (i != n - 1) {
-      for (int k = l; k < n; ++k) scale += std::fabs(at(i, k));
+      for (int k = l; k < n; ++k) scale += std::fabs(s.At(i, k));
       if (scale != 0) {
         for (int k = l; k < n; ++k) {
-          at(i, k) /= scale;
-          s += at(i, k) * at(i, k);
+          s.At(i, k) /= scale;
+          sum += s.At(i, k) * s.At(i, k);
         }
-        const double f = at(i, l);
-        g = std::copysign(std::sqrt(s), -f);
-        const double h = f * g - s;
-        at(i, l) = f - g;
-        for (int k = l; k < n; ++k) rv1[k] = at(i, k) / h;
+        const double f = s.At(i, l);
+        g = std::copysign(std::sqrt(sum), -f);
+        const double h = f * g - sum;
+        s.At(i, l) = f - g;
+        for (int k = l; k < n; ++k) s.rv1[k] = s.At(i, k) / h;
         // Row j gets s_j = row_j . row_i, then row_j += s_j rv1. The sums of all rows
         // grow together, column by column, each in the published order.
-        for (int j = l; j < M; ++j) tmp[j] = 0;
+        double* __restrict t = s.tmp.get();
+        for (int j = l; j < M; ++j) t[j] = 0;
         for (int k = l; k < n; ++k) {
-          const double aik = at(i, k);
-          const double* __restrict col = &a[k * ld];
-          double* __restrict t = tmp.get();
+          const double aik = s.At(i, k);
+          const double* __restrict col = s.ColumnOfA(k);
           for (int j = l; j < M; ++j) t[j] += col[j] * aik;
         }
         for (int k = l; k < n; ++k) {
-          const double r = rv1[k];
-          double* __restrict col = &a[k * ld];
-          const double* __restrict t = tmp.get();
+          const double r = s.rv1[k];
+          double* __restrict col = s.ColumnOfA(k);
           for (int j = l; j < M; ++j) col[j] += t[j] * r;
         }
-        for (int k = l; k < n; ++k) at(i, k) *= scale;
+        for (int k = l; k < n; ++k) s.At(i, k) *= scale;
       }
     }
-    anorm = std::max(anorm, std::fabs(w[i]) + std::fabs(rv1[i]));
+    s.anorm = std::max(s.anorm, std::fabs(s.w[i]) + std::fabs(s.rv1[i]));
   }
+}
 
-  // Accumulation of the right-hand transformations.
+// Accumulation of the right-hand transformations into V.
+void AccumulateRight(SvdWork& s) {
+  const int n = s.n;
+  double g = 0;
+  int l = n;
   for (int i = n - 1; i >= 0; --i) {
     if (i < n - 1) {
       if (g != 0) {
         // Double division avoids a possible underflow.
-        for (int j = l; j < n; ++j) vt(j, i) = (at(i, j) / at(i, l)) / g;
-        for (int k = l; k < n; ++k) tmp[k] = at(i, k);
-        ReflectColumns(v.get(), n, l, n, tmp.get(), &v[static_cast<long long>(i) * n], l, l, n,
+        for (int j = l; j < n; ++j) s.Vt(j, i) = (s.At(i, j) / s.At(i, l)) / g;
+        for (int k = l; k < n; ++k) s.tmp[k] = s.At(i, k);
+        ReflectColumns(s.v.get(), n, l, n, s.tmp.get(), s.ColumnOfV(i), l, l, n,
                        [](double d) { return d; });
       }
-      for (int j = l; j < n; ++j) vt(i, j) = vt(j, i) = 0;
+      for (int j = l; j < n; ++j) s.Vt(i, j) = s.Vt(j, i) = 0;
     }
-    vt(i, i) = 1;
-    g = rv1[i];
+    s.Vt(i, i) = 1;
+    g = s.rv1[i];
     l = i;
   }
+}
 
-  // Accumulation of the left-hand transformations.
+// Accumulation of the left-hand transformations into a, which becomes U.
+void AccumulateLeft(SvdWork& s) {
+  const int M = s.M, n = s.n;
   for (int i = n - 1; i >= 0; --i) {
-    l = i + 1;
-    g = w[i];
-    for (int j = l; j < n; ++j) at(i, j) = 0;
-    double* ci = &a[i * ld];
+    const int l = i + 1;
+    double g = s.w[i];
+    for (int j = l; j < n; ++j) s.At(i, j) = 0;
+    double* ci = s.ColumnOfA(i);
     if (g != 0) {
       g = 1.0 / g;
       const double aii = ci[i], gi = g;
-      ReflectColumns(a.get(), ld, l, n, ci, ci, l, i, M,
+      ReflectColumns(s.a.get(), s.ld, l, n, ci, ci, l, i, M,
                      [aii, gi](double d) { return (d / aii) * gi; });
       for (int j = i; j < M; ++j) ci[j] *= g;
     } else {
@@ -297,16 +302,24 @@ int SVD(const CMatrix& A, CMatrix& U, CMatrix& W, CMatrix& V) {
     }
     ++ci[i];
   }
+}
 
-  // Diagonalisation of the bidiagonal form.
+// Diagonalisation of the bidiagonal form by implicitly shifted QR steps, at most
+// 30 per singular value; the rotations are applied to U and V. Singular values
+// are made non-negative as they converge.
+void Diagonalise(SvdWork& s) {
   constexpr int kMaxSweeps = 30;
+  const int M = s.M, n = s.n;
+  const double anorm = s.anorm;
+  double* w = s.w.get();
+  double* rv1 = s.rv1.get();
   for (int k = n - 1; k >= 0; --k) {
     for (int its = 1; its <= kMaxSweeps; ++its) {
       // Test for splitting. rv1[0] is always zero, so l == 0 always splits; testing
       // it by index keeps a NaN norm from walking below the first element.
       bool flag = true;
-      int nm = 0;
-      for (l = k; l >= 0; --l) {
+      int l = k, nm = 0;
+      for (; l >= 0; --l) {
         nm = l - 1;
         if (l == 0 || std::fabs(rv1[l]) + anorm == anorm) {
           flag = false;
@@ -316,9 +329,9 @@ int SVD(const CMatrix& A, CMatrix& U, CMatrix& W, CMatrix& V) {
       }
       if (flag) {
         // Cancellation of rv1[l], l > 0.
-        double c = 0, s = 1;
+        double c = 0, sn = 1;
         for (int i = l; i <= k; ++i) {
-          const double f = s * rv1[i];
+          const double f = sn * rv1[i];
           rv1[i] = c * rv1[i];
           if (std::fabs(f) + anorm == anorm) break;
           const double gg = w[i];
@@ -326,8 +339,8 @@ int SVD(const CMatrix& A, CMatrix& U, CMatrix& W, CMatrix& V) {
           w[i] = h;
           h = 1.0 / h;
           c = gg * h;
-          s = -f * h;
-          Rotate(&a[nm * ld], &a[i * ld], M, c, s);
+          sn = -f * h;
+          Rotate(s.ColumnOfA(nm), s.ColumnOfA(i), M, c, sn);
         }
       }
       const double z = w[k];
@@ -335,7 +348,7 @@ int SVD(const CMatrix& A, CMatrix& U, CMatrix& W, CMatrix& V) {
         // Convergence: the singular value is made non-negative.
         if (z < 0) {
           w[k] = -z;
-          double* vk = &v[static_cast<long long>(k) * n];
+          double* vk = s.ColumnOfV(k);
           for (int j = 0; j < n; ++j) vk[j] = -vk[j];
         }
         break;
@@ -351,56 +364,92 @@ int SVD(const CMatrix& A, CMatrix& U, CMatrix& W, CMatrix& V) {
       f = ((x - z) * (x + z) + h * ((y / (f + (f >= 0.0 ? std::fabs(gg) : -std::fabs(gg)))) - h)) /
           x;
       // Next QR transformation.
-      double c = 1, s = 1;
+      double c = 1, sn = 1;
       for (int j = l; j <= nm; ++j) {
         const int i = j + 1;
         gg = rv1[i];
         y = w[i];
-        h = s * gg;
+        h = sn * gg;
         gg = c * gg;
         double zz = Pythag(f, h);
         rv1[j] = zz;
         c = f / zz;
-        s = h / zz;
-        f = x * c + gg * s;
-        gg = gg * c - x * s;
-        h = y * s;
+        sn = h / zz;
+        f = x * c + gg * sn;
+        gg = gg * c - x * sn;
+        h = y * sn;
         y *= c;
-        Rotate(&v[static_cast<long long>(j) * n], &v[static_cast<long long>(i) * n], n, c, s);
+        Rotate(s.ColumnOfV(j), s.ColumnOfV(i), n, c, sn);
         zz = Pythag(f, h);
         w[j] = zz;  // the rotation can be arbitrary if zz = 0
         if (zz != 0) {
           zz = 1.0 / zz;
           c = f * zz;
-          s = h * zz;
+          sn = h * zz;
         }
-        f = c * gg + s * y;
-        x = c * y - s * gg;
-        Rotate(&a[j * ld], &a[i * ld], M, c, s);
+        f = c * gg + sn * y;
+        x = c * y - sn * gg;
+        Rotate(s.ColumnOfA(j), s.ColumnOfA(i), M, c, sn);
       }
       rv1[l] = 0;
       rv1[k] = f;
       w[k] = x;
     }
   }
+}
+
+}  // namespace
+
+int SVD(const CMatrix& A, CMatrix& U, CMatrix& W, CMatrix& V) {
+  const int m = A.rows, n = A.cols;
+  const int M = std::max(m, n);
+  auto fail = [&] {
+    U.Clear();
+    W.Clear();
+    V.Clear();
+    return 0;
+  };
+  if (m <= 0 || n <= 0 || static_cast<long long>(M) * n > 0x7fffffffLL) return fail();
+  SvdWork s;
+  s.M = M;
+  s.n = n;
+  s.ld = M;
+  s.a = Buffer(s.ld * n);
+  s.v = Buffer(static_cast<long long>(n) * n);
+  s.rv1 = Buffer(n);
+  s.w = Buffer(n);
+  s.tmp = Buffer(std::max(M, n));
+  if (!s.a || !s.v || !s.rv1 || !s.w || !s.tmp) return fail();
+
+  // Copy A, padded with zero rows to M x n (A may be one of the outputs).
+  for (int j = 0; j < n; ++j) {
+    double* col = s.ColumnOfA(j);
+    for (int k = 0; k < m; ++k) col[k] = A.data[static_cast<long long>(k) * n + j];
+    for (int k = m; k < M; ++k) col[k] = 0.0;
+  }
+
+  Bidiagonalise(s);
+  AccumulateRight(s);
+  AccumulateLeft(s);
+  Diagonalise(s);
 
   // Values negligible against the largest become exactly zero.
   double wmax = 0;
-  for (int i = 0; i < n; ++i) wmax = std::max(wmax, w[i]);
+  for (int i = 0; i < n; ++i) wmax = std::max(wmax, s.w[i]);
   const double floor = 1e-20 * wmax;
   for (int i = 0; i < n; ++i) {
-    if (w[i] < floor) w[i] = 0;
+    if (s.w[i] < floor) s.w[i] = 0;
   }
 
   if (!U.SetSize(M, n) || !W.SetSize(n, 1) || !V.SetSize(n, n)) return fail();
   for (int r = 0; r < M; ++r) {
     double* ur = &U.data[static_cast<long long>(r) * n];
-    for (int c = 0; c < n; ++c) ur[c] = a[c * ld + r];
+    for (int c = 0; c < n; ++c) ur[c] = s.At(r, c);
   }
   for (int r = 0; r < n; ++r) {
-    for (int c = 0; c < n; ++c) V.data[r * n + c] = v[static_cast<long long>(c) * n + r];
+    for (int c = 0; c < n; ++c) V.data[r * n + c] = s.Vt(r, c);
   }
-  std::copy_n(w.get(), n, W.data.get());
+  std::copy_n(s.w.get(), n, W.data.get());
   return 1;
 }
 

@@ -9,10 +9,10 @@ namespace lumora {
 
 namespace numerics_internal {
 
-int QR(const CMatrix& A, CMatrix& Q, CMatrix& R);
-int QL(const CMatrix& A, CMatrix& Q, CMatrix& L);
-int Cholesky(const CMatrix& A, CMatrix& L);
-int SVD(const CMatrix& A, CMatrix& U, CMatrix& W, CMatrix& V);
+[[nodiscard]] int QR(const CMatrix& A, CMatrix& Q, CMatrix& R);
+[[nodiscard]] int QL(const CMatrix& A, CMatrix& Q, CMatrix& L);
+[[nodiscard]] int Cholesky(const CMatrix& A, CMatrix& L);
+[[nodiscard]] int SVD(const CMatrix& A, CMatrix& U, CMatrix& W, CMatrix& V);
 // n x max(m, n); empty when the SVD fails.
 CMatrix PseudoInverse(const CMatrix& A);
 

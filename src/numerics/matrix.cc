@@ -427,7 +427,7 @@ int CMatrixT<T>::PseudoInverse(CMatrixT& out) const {
 template <class T>
 CMatrixT<T> CMatrixT<T>::Solve(const CMatrixT& b) const {
   CMatrixT out;
-  Solve(b, out);
+  static_cast<void>(Solve(b, out));  // a failed solve leaves out empty
   return out;
 }
 

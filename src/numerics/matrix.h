@@ -68,20 +68,20 @@ class CMatrixT {
   double Mean() const;   // sum / (rows x cols)
 
   // --- decompositions and solving (double arithmetic inside) ---
-  int QR(CMatrixT& Q, CMatrixT& R) const;
-  int QL(CMatrixT& Q, CMatrixT& L) const;
-  int Cholesky(CMatrixT& L) const;
+  [[nodiscard]] int QR(CMatrixT& Q, CMatrixT& R) const;
+  [[nodiscard]] int QL(CMatrixT& Q, CMatrixT& L) const;
+  [[nodiscard]] int Cholesky(CMatrixT& L) const;
   // Golub-Reinsch: U max(m,n) x n, W n x 1 (unsorted, >= 0 on convergence), V n x n.
-  int SVD(CMatrixT& U, CMatrixT& W, CMatrixT& V) const;
-  int SortedSVD(CMatrixT& U, CMatrixT& W, CMatrixT& V) const;
+  [[nodiscard]] int SVD(CMatrixT& U, CMatrixT& W, CMatrixT& V) const;
+  [[nodiscard]] int SortedSVD(CMatrixT& U, CMatrixT& W, CMatrixT& V) const;
   double AbsDet() const;
   CMatrixT Transpose() const;
   int Transpose(CMatrixT& out) const;
   CMatrixT PseudoInverse() const;  // n x max(m, n)
-  int PseudoInverse(CMatrixT& out) const;
+  [[nodiscard]] int PseudoInverse(CMatrixT& out) const;
   // Minimum-norm least squares; empty unless b.rows == rows and rows >= cols.
   CMatrixT Solve(const CMatrixT& b) const;
-  int Solve(const CMatrixT& b, CMatrixT& out) const;
+  [[nodiscard]] int Solve(const CMatrixT& b, CMatrixT& out) const;
 
   // --- diagonal ---
   CMatrixT Diagonal() const;

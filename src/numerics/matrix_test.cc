@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/archive.h"
+#include "testing/bytes.h"
 
 namespace lumora {
 
@@ -24,11 +25,7 @@ std::vector<double> Values(const CMatrix& m) {
   return std::vector<double>(m.data.get(), m.data.get() + m.Count());
 }
 
-std::string Bytes(std::initializer_list<int> b) {
-  std::string s;
-  for (int v : b) s.push_back(static_cast<char>(v));
-  return s;
-}
+using test::ByteString;
 
 TEST(MatrixTest, SetSizeReshapesSameCountAndRejectsNonPositive) {
   CMatrix m = Make(3, 2, {1, 2, 3, 4, 5, 6});
@@ -297,8 +294,8 @@ TEST(MatrixTest, BinaryRecords) {
     empty.Serialize(ar);
   }
   const std::string expected =
-      Bytes({1, 0, 0,    0, 2, 0, 0, 0, 0, 0, 0, 0, 0,   0, 0xF0, 0x3F, 0, 0, 0, 0, 0,
-             0, 0, 0xC0, 2, 0, 0, 0, 1, 0, 0, 0, 7, 255, 0, 0,    0,    0, 0, 0, 0, 0});
+      ByteString({1, 0, 0,    0, 2, 0, 0, 0, 0, 0, 0, 0, 0,   0, 0xF0, 0x3F, 0, 0, 0, 0, 0,
+                  0, 0, 0xC0, 2, 0, 0, 0, 1, 0, 0, 0, 7, 255, 0, 0,    0,    0, 0, 0, 0, 0});
   EXPECT_EQ(out.str(), expected);
 
   std::istringstream in(expected + "Z");
@@ -321,10 +318,10 @@ TEST(MatrixTest, BinaryRecords) {
 
 TEST(MatrixTest, BadBinaryRecordsLoadEmpty) {
   const std::string cases[] = {
-      Bytes({1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F}),  // one element short
-      Bytes({0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 1, 2, 3}),           // 4 G elements announced
-      Bytes({0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F}),
-      Bytes({1, 0, 0}),
+      ByteString({1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F}),  // one element short
+      ByteString({0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 1, 2, 3}),           // 4 G elements announced
+      ByteString({0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F}),
+      ByteString({1, 0, 0}),
   };
   for (const std::string& c : cases) {
     std::istringstream in(c);
@@ -343,8 +340,9 @@ TEST(MatrixTest, BadBinaryRecordsLoadEmpty) {
     }
     std::string text;
   };
-  for (const std::string& c : {Bytes({0x40, 0x9C, 0, 0, 0x40, 0x9C, 0, 0, 1, 2, 3, 4}),
-                               Bytes({1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F})}) {
+  for (const std::string& c :
+       {ByteString({0x40, 0x9C, 0, 0, 0x40, 0x9C, 0, 0, 1, 2, 3, 4}),
+        ByteString({1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F})}) {
     Pipe pipe(c);
     std::istream in(&pipe);
     CArchive ar(in);
@@ -355,7 +353,7 @@ TEST(MatrixTest, BadBinaryRecordsLoadEmpty) {
     EXPECT_TRUE(ar.Failed());
   }
   // A negative size is an empty record, as a stored 0 x 0 one.
-  std::istringstream in(Bytes({0xFF, 0xFF, 0xFF, 0xFF, 3, 0, 0, 0}));
+  std::istringstream in(ByteString({0xFF, 0xFF, 0xFF, 0xFF, 3, 0, 0, 0}));
   CArchive ar(in);
   CMatrix m(2, 2, 1.0);
   m.Serialize(ar);

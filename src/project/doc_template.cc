@@ -1,5 +1,6 @@
 #include "project/doc_template.h"
 
+#include "base/boundary.h"
 #include "base/messages.h"
 #include "project/project_document.h"
 
@@ -9,7 +10,7 @@ namespace {
 constexpr char kFailedToCreateDocument[] = "Failed to create empty document.";
 }
 
-CMVSDTemplate::CMVSDTemplate(TemplateShell* shell) : m_shell(shell ? shell : &defaultShell_) {}
+CMVSDTemplate::CMVSDTemplate(TemplateShell* shell) : m_shell(shell ? shell : &m_defaultShell) {}
 
 CMVSDTemplate::~CMVSDTemplate() = default;
 
@@ -23,7 +24,12 @@ CLumoraDoc* CMVSDTemplate::OpenDocumentFile(const char* path, bool makeVisible) 
   if (m_document) {
     if (!m_shell->SaveModified(*m_document)) return nullptr;
   } else {
-    m_document = std::make_unique<CLumoraDoc>();
+    m_document = CatchAtBoundary(std::unique_ptr<CLumoraDoc>(),
+                                 [] { return std::make_unique<CLumoraDoc>(); });
+    if (!m_document) {
+      ShowMessage(kFailedToCreateDocument);
+      return nullptr;
+    }
     created = true;
   }
   CLumoraDoc& doc = *m_document;

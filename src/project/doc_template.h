@@ -49,7 +49,7 @@ class CMVSDTemplate {
   void SetDefaultTitle(CLumoraDoc& doc);
 
  private:
-  TemplateShell defaultShell_;
+  TemplateShell m_defaultShell;
   TemplateShell* m_shell;
   std::unique_ptr<CLumoraDoc> m_document;
   int m_untitledCount = 0;

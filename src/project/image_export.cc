@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include "base/archive.h"
 #include "base/atomic_file.h"
+#include "base/boundary.h"
 #include "base/messages.h"
 #include "contours/bspline.h"
 #include "contours/snake.h"
@@ -77,7 +79,7 @@ bool WriteCompanions(const std::string& path, CSnake* snake, bool asText,
 
 // Saves the image to path through a temporary beside it, then gives the image
 // back the path text it had (Save stores the temporary's name in it).
-bool SaveImageFile(CImageFile& image, const std::string& path, int format) {
+bool SaveImageFile(CImageFile& image, const std::string& path, ImageFormatCode format) {
   const std::string former = image.GetPath();
   const bool saved = WriteViaTemporary(
       path, [&](const std::string& temp) { return image.Save(temp, format) != 0; });
@@ -87,30 +89,30 @@ bool SaveImageFile(CImageFile& image, const std::string& path, int format) {
 
 }  // namespace
 
-int FormatOfFilterIndex(int filterIndex) {
+ImageFormatCode FormatOfFilterIndex(int filterIndex) {
   switch (filterIndex) {
     case 2:
-      return 0;
+      return ImageFormatCode::Bmp;
     case 3:
-      return 4;
+      return ImageFormatCode::Png;
     case 4:
-      return 5;
+      return ImageFormatCode::Pnm;
     default:
-      return 1;
+      return ImageFormatCode::Jpeg;
   }
 }
 
-const char* ExtensionOfFormat(int format) {
+const char* ExtensionOfFormat(ImageFormatCode format) {
   switch (format) {
-    case 0:
+    case ImageFormatCode::Bmp:
       return "bmp";
-    case 4:
+    case ImageFormatCode::Png:
       return "png";
-    case 5:
-    case 6:
+    case ImageFormatCode::Pnm:
       return "pgm";
     default:
-      return "jpg";
+      // 6, no format of its own but the subtype number of a PPM file, is one too.
+      return static_cast<int>(format) == 6 ? "pgm" : "jpg";
   }
 }
 
@@ -151,55 +153,56 @@ void BuildSilhouetteMask(const CSnake* snake, CByteMatrix& mask, int width, int 
   EvenOddFill(polygons, mask.data.get(), height, width);
 }
 
-bool WriteImageAndCompanions(const std::string& path, CImageFile* image, bool keepExisting,
-                             int format, int colorMode, int imageKind, CSnake* snake, bool asText,
-                             const CCameraMatrix* camera, std::vector<std::string>* failedFiles) {
-  std::vector<std::string> failed;
-  bool ok = WriteCompanions(path, snake, asText, camera, failed);
-  auto finish = [&](bool result) {
-    if (failedFiles) failedFiles->insert(failedFiles->end(), failed.begin(), failed.end());
-    return result && failed.empty();
-  };
-  if (!image) return finish(false);
+namespace {
 
-  if (colorMode == 0 && imageKind == kOriginalImage) {
-    if (keepExisting && FileExists(path)) return finish(ok);
+// WriteImageAndCompanions' work: true when nothing but the files named in `failed`
+// went wrong. May throw.
+bool WriteImageFiles(const std::string& path, CImageFile* image, CSnake* snake,
+                     const CCameraMatrix* camera, const ImageWriteOptions& options,
+                     std::vector<std::string>& failed) {
+  const ImageFormatCode format = options.format;
+  const ImageKind imageKind = options.imageKind;
+  const bool ok = WriteCompanions(path, snake, options.silhouettesAsText, camera, failed);
+  if (!image) return false;
+
+  if (options.colorMode == ColorMode::Colored && imageKind == ImageKind::Original) {
+    if (options.keepExisting && FileExists(path)) return ok;
     if (!SaveImageFile(*image, path, format)) failed.push_back(path);
-    return finish(ok);
+    return ok;
   }
 
   if (!image->IsValid()) {
     failed.push_back(path);
-    return finish(false);
+    return false;
   }
   const int w = image->GetWidth();
   const int h = image->GetHeight();
   CImageFile converted;
-  const bool grey = colorMode == 1;
+  const bool grey = options.colorMode == ColorMode::Grayscale;
   if (grey) {
     uint8_t ramp[256 * 3];
     for (int i = 0; i < 256; ++i) ramp[3 * i] = ramp[3 * i + 1] = ramp[3 * i + 2] = i;
-    int targetFormat = format;
+    ImageFormatCode targetFormat = format;
     if (!converted.CreateImpl(path, targetFormat) || !converted.Create(w, h, 8, 1) ||
         !converted.SetPalette(256, ramp)) {
       failed.push_back(path);
-      return finish(false);
+      return false;
     }
   } else if (!converted.Create(w, h, 24, 2)) {
     // Colour type 2 (RGB): with type 0 the PNG writer would declare a grey image
     // and write a third of every row.
     failed.push_back(path);
-    return finish(false);
+    return false;
   }
 
   CByteMatrix mask;
-  if (imageKind == kWithoutBackground || imageKind == kBinaryImage)
+  if (imageKind == ImageKind::WithoutBackground || imageKind == ImageKind::Binary)
     BuildSilhouetteMask(snake, mask, w, h);
   else
     mask.SetSize(h, w, 1);
   if (mask.rows != h || mask.cols != w) {
     failed.push_back(path);
-    return finish(false);
+    return false;
   }
 
   for (int y = 0; y < h; ++y) {
@@ -208,7 +211,7 @@ bool WriteImageAndCompanions(const std::string& path, CImageFile* image, bool ke
     for (int x = 0; x < w; ++x) {
       uint8_t r = 0, g = 0, b = 0;
       if (maskRow[x]) {
-        if (imageKind == kBinaryImage)
+        if (imageKind == ImageKind::Binary)
           r = g = b = 255;
         else
           image->GetPixelRGB(x, y, r, g, b);
@@ -221,7 +224,22 @@ bool WriteImageAndCompanions(const std::string& path, CImageFile* image, bool ke
     }
   }
   if (!SaveImageFile(converted, path, format)) failed.push_back(path);
-  return finish(ok);
+  return ok;
+}
+
+}  // namespace
+
+bool WriteImageAndCompanions(const std::string& path, CImageFile* image, CSnake* snake,
+                             const CCameraMatrix* camera, const ImageWriteOptions& options,
+                             std::vector<std::string>* failedFiles) {
+  std::vector<std::string> failed;
+  // Empty when the writing ran out of memory on the way: the image is not written.
+  const std::optional<bool> written = CatchAtBoundary(std::optional<bool>(), [&] {
+    return std::optional<bool>(WriteImageFiles(path, image, snake, camera, options, failed));
+  });
+  if (!written) failed.push_back(path);
+  if (failedFiles) failedFiles->insert(failedFiles->end(), failed.begin(), failed.end());
+  return written.value_or(false) && failed.empty();
 }
 
 bool CLumoraDoc::SaveImageSeries(const ExportRequest& request) {
@@ -254,14 +272,20 @@ bool CLumoraDoc::SaveImageSeries(const ExportRequest& request) {
   for (size_t k = 0; k < written.size(); ++k)
     names.push_back(SeriesFileName(base, n, static_cast<int>(k), ext));
 
+  ImageWriteOptions options;
+  options.format = request.format;
+  options.colorMode = request.colorMode;
+  options.imageKind = request.imageKind;
+  options.keepExisting = !request.allImages;
+  options.silhouettesAsText = request.silhouettesAsText;
   std::vector<std::string> failed;
   size_t k = 0;
   for (int j = 0; j < n; ++j) {
     if (m_listChanges != listState) return false;
     if (selected(j)) {
-      WriteImageAndCompanions(names[k++], m_images[j].get(), !request.allImages, request.format,
-                              request.colorMode, request.imageKind, m_snakes[j].get(),
-                              request.silhouettesAsText, m_cameras[j].get(), &failed);
+      // The result is not needed: the names of the files not written are collected.
+      static_cast<void>(WriteImageAndCompanions(names[k++], m_images[j].get(), m_snakes[j].get(),
+                                                m_cameras[j].get(), options, &failed));
     }
     if (progress && progress->Cancelled()) return false;
     if (progress) {

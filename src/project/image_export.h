@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "images/image_file.h"
 #include "numerics/matrix.h"
 #include "project/even_odd_fill.h"
 
@@ -10,26 +11,38 @@ namespace lumora {
 
 class CBSpline;
 class CCameraMatrix;
-class CImageFile;
 class CSnake;
+
+// The colour conversion of an export, in the order of the dialog's radio buttons.
+enum class ColorMode {
+  Colored = 0,    // "Colored image (24 bits)"
+  Grayscale = 1,  // "Grayscale (8 bits)"
+};
+
+// What an export writes of each image, in the order of the dialog's radio buttons.
+enum class ImageKind {
+  Original = 0,           // "Original image"
+  WithoutBackground = 1,  // "Original image w/o background": black outside the contours
+  Binary = 2,             // "Binary image": white inside the contours, black outside
+};
+
 // The choices of one series save (Export Images, or the new images of a project
 // being saved).
 struct ExportRequest {
-  std::string prefixPath;          // only its folder and title are used
-  bool allImages = false;          // project mode: every image is written and re-pointed
-  std::vector<int> selection;      // one entry per project image, non-zero = write it
-  int format = 1;                  // image format code: 0 BMP, 1 JPEG, 4 PNG, 5 PGM/PPM
-  int colorMode = 0;               // 0 "Colored image (24 bits)", 1 "Grayscale (8 bits)"
-  int imageKind = 0;               // 0 "Original image", 1 "... w/o background", 2 "Binary image"
+  std::string prefixPath;      // only its folder and title are used
+  bool allImages = false;      // project mode: every image is written and re-pointed
+  std::vector<int> selection;  // one entry per project image, non-zero = write it
+  ImageFormatCode format = ImageFormatCode::Jpeg;  // BMP, JPEG, PNG or PGM/PPM
+  ColorMode colorMode = ColorMode::Colored;
+  ImageKind imageKind = ImageKind::Original;
   bool silhouettesAsText = false;  // ".sa" control-point text instead of ".snk"
 };
 
-enum ImageKind { kOriginalImage = 0, kWithoutBackground = 1, kBinaryImage = 2 };
-
 // Format code of a filter index of the save-images dialog (1 JPEG, 2 BMP, 3 PNG,
-// 4 PGM; anything else JPEG) and the extension written for a format code.
-int FormatOfFilterIndex(int filterIndex);
-const char* ExtensionOfFormat(int format);
+// 4 PGM; anything else JPEG) and the extension written for a format code ("bmp",
+// "png", "pgm" for PGM/PPM and for code 6, the PPM subtype; "jpg" for any other).
+ImageFormatCode FormatOfFilterIndex(int filterIndex);
+const char* ExtensionOfFormat(ImageFormatCode format);
 
 // The series base: the prefix's folder (with its separator) and title, a title's
 // trailing dot dropped ("/out/shot..jpg" gives "/out/shot").
@@ -39,18 +52,29 @@ std::string SeriesBase(const std::string& prefixPath);
 // images: base + "_" + k zero-padded to the digits of imageCount + "." + ext.
 std::string SeriesFileName(const std::string& base, int imageCount, int k, const char* ext);
 
+// How WriteImageAndCompanions writes one image.
+struct ImageWriteOptions {
+  ImageFormatCode format = ImageFormatCode::Jpeg;
+  ColorMode colorMode = ColorMode::Colored;
+  ImageKind imageKind = ImageKind::Original;
+  // An unconverted picture leaves a file that already exists at the path alone
+  // (export); off, it is replaced (a project's own series).
+  bool keepExisting = false;
+  bool silhouettesAsText = false;  // the contours as ".sa" text instead of ".snk"
+};
+
 // Writes one image to `path` with its companions: the camera as ".pa" (when there
-// is one) and the contours as ".snk", or as ".sa" text with `asText`. With
-// colorMode 0 and kind 0 the picture is saved as it is (and, with keepExisting,
-// an existing file at path is left alone); otherwise a new 24-bit or 8-bit grey
-// image is made, blacked out outside the contours (kind 1) or white inside them
-// (kind 2). Every file goes through a temporary and is renamed into place.
-// Returns true when every file it meant to write was written; the names of the
-// files that could not be written are appended to `failedFiles` when given.
-bool WriteImageAndCompanions(const std::string& path, CImageFile* image, bool keepExisting,
-                             int format, int colorMode, int imageKind, CSnake* snake, bool asText,
-                             const CCameraMatrix* camera,
-                             std::vector<std::string>* failedFiles = nullptr);
+// is one) and the contours as ".snk", or as ".sa" text. In colour and of the
+// original kind the picture is saved as it is (see keepExisting); otherwise a new
+// 24-bit or 8-bit grey image is made, blacked out outside the contours
+// (WithoutBackground) or white inside them and black outside (Binary). Every file
+// goes through a temporary and is renamed into place. Returns true when every
+// file it meant to write was written; the names of the files that could not be
+// written are appended to `failedFiles` when given.
+[[nodiscard]] bool WriteImageAndCompanions(const std::string& path, CImageFile* image,
+                                           CSnake* snake, const CCameraMatrix* camera,
+                                           const ImageWriteOptions& options,
+                                           std::vector<std::string>* failedFiles = nullptr);
 
 // The sampled polygon of one contour: PointAt at u = 0, 0.1, 0.2, ... (the step
 // added up) while u < GetSegmentCount, each coordinate rounded half away from

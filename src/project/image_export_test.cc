@@ -14,19 +14,22 @@ namespace {
 
 using namespace project_test;
 
+constexpr ImageFormatCode kBmp = ImageFormatCode::Bmp;
+
 TEST(ImageExportTest, FormatsAndNames) {
-  EXPECT_EQ(FormatOfFilterIndex(1), 1);
-  EXPECT_EQ(FormatOfFilterIndex(2), 0);
-  EXPECT_EQ(FormatOfFilterIndex(3), 4);
-  EXPECT_EQ(FormatOfFilterIndex(4), 5);
-  EXPECT_EQ(FormatOfFilterIndex(0), 1);
-  EXPECT_EQ(FormatOfFilterIndex(9), 1);
-  EXPECT_STREQ(ExtensionOfFormat(0), "bmp");
-  EXPECT_STREQ(ExtensionOfFormat(1), "jpg");
-  EXPECT_STREQ(ExtensionOfFormat(4), "png");
-  EXPECT_STREQ(ExtensionOfFormat(5), "pgm");
-  EXPECT_STREQ(ExtensionOfFormat(6), "pgm");
-  EXPECT_STREQ(ExtensionOfFormat(3), "jpg");
+  auto code = [](int number) { return static_cast<ImageFormatCode>(number); };
+  EXPECT_EQ(FormatOfFilterIndex(1), code(1));
+  EXPECT_EQ(FormatOfFilterIndex(2), code(0));
+  EXPECT_EQ(FormatOfFilterIndex(3), code(4));
+  EXPECT_EQ(FormatOfFilterIndex(4), code(5));
+  EXPECT_EQ(FormatOfFilterIndex(0), code(1));
+  EXPECT_EQ(FormatOfFilterIndex(9), code(1));
+  EXPECT_STREQ(ExtensionOfFormat(code(0)), "bmp");
+  EXPECT_STREQ(ExtensionOfFormat(code(1)), "jpg");
+  EXPECT_STREQ(ExtensionOfFormat(code(4)), "png");
+  EXPECT_STREQ(ExtensionOfFormat(code(5)), "pgm");
+  EXPECT_STREQ(ExtensionOfFormat(code(6)), "pgm");
+  EXPECT_STREQ(ExtensionOfFormat(code(3)), "jpg");
 
   EXPECT_EQ(SeriesBase("/out/shot.jpg"), "/out/shot");
   EXPECT_EQ(SeriesBase("/out/shot..jpg"), "/out/shot");  // not "shot."
@@ -54,7 +57,7 @@ TEST(ImageExportTest, SeriesNumberingSkipsUncheckedImages) {
   FillProject(doc, 12);
   ExportRequest request;
   request.prefixPath = dir / "shot.jpg";
-  request.format = 0;
+  request.format = kBmp;
   request.selection.assign(12, 1);
   request.selection[3] = request.selection[7] = 0;
   ASSERT_TRUE(doc.SaveImageSeries(request));
@@ -81,7 +84,7 @@ TEST(ImageExportTest, DigitsFollowTheProjectSize) {
     FillProject(doc, count);
     ExportRequest request;
     request.prefixPath = dir / "shot..jpg";
-    request.format = 0;
+    request.format = kBmp;
     request.selection.assign(count, 1);
     ASSERT_TRUE(doc.SaveImageSeries(request));
     const std::string first = count == 9 ? "shot_0.bmp" : "shot_00.bmp";
@@ -114,7 +117,7 @@ TEST(ImageExportTest, FilesThatCannotBeWrittenAreNamed) {
   RecordingMessageSink messages;
   ExportRequest request;
   request.prefixPath = dir / "missing/s.bmp";
-  request.format = 0;
+  request.format = kBmp;
   request.selection = {0, 1};
   EXPECT_TRUE(doc.SaveImageSeries(request));  // export goes on and reports
   ASSERT_EQ(messages.texts.size(), 1u);
@@ -133,7 +136,7 @@ TEST(ImageExportTest, CancelStopsAfterTheCurrentImage) {
   doc.SetShell(&shell);
   ExportRequest request;
   request.prefixPath = dir / "s.bmp";
-  request.format = 0;
+  request.format = kBmp;
   request.allImages = true;  // project mode: nothing may be re-pointed
   request.selection.assign(3, 1);
   EXPECT_FALSE(doc.SaveImageSeries(request));
@@ -175,7 +178,7 @@ TEST(ImageExportTest, ImageListChangingDuringTheSeriesStopsIt) {
   doc.SetShell(&shell);
   ExportRequest request;
   request.prefixPath = dir / "s.bmp";
-  request.format = 0;
+  request.format = kBmp;
   request.allImages = true;
   EXPECT_FALSE(doc.SaveImageSeries(request));
   ASSERT_EQ(doc.GetImageCount(), 2);
@@ -192,7 +195,7 @@ TEST(ImageExportTest, ProjectModeRepointsEveryImage) {
   FakeView view(doc);
   ExportRequest request;
   request.prefixPath = dir / "p.png";
-  request.format = 0;
+  request.format = kBmp;
   request.allImages = true;
   request.selection = {0, 0};  // ignored in project mode
   ASSERT_TRUE(doc.SaveImageSeries(request));
@@ -212,8 +215,8 @@ TEST(ImageExportTest, ExistingUnconvertedImageIsKeptButCompanionsRewritten) {
   std::unique_ptr<CImageFile> image = MakeImage(6, 4, 1);
   CSnake snake;
   CCameraMatrix camera = MakeCamera(3.0);
-  EXPECT_TRUE(WriteImageAndCompanions(target, image.get(), true, 0, 0, kOriginalImage, &snake,
-                                      false, &camera));
+  EXPECT_TRUE(WriteImageAndCompanions(target, image.get(), &snake, &camera,
+                                      {.format = kBmp, .keepExisting = true}));
   std::ifstream in(target, std::ios::binary);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "the user's own file");
   std::ifstream snk(dir / "s_0.snk", std::ios::binary);
@@ -222,8 +225,7 @@ TEST(ImageExportTest, ExistingUnconvertedImageIsKeptButCompanionsRewritten) {
   // In project mode (keepExisting off) the file is replaced, and the image keeps
   // its own path text.
   const std::string former = image->GetPath();
-  EXPECT_TRUE(WriteImageAndCompanions(target, image.get(), false, 0, 0, kOriginalImage, &snake,
-                                      false, nullptr));
+  EXPECT_TRUE(WriteImageAndCompanions(target, image.get(), &snake, nullptr, {.format = kBmp}));
   EXPECT_EQ(image->GetPath(), former);
   CImageFile reread;
   ASSERT_TRUE(reread.Load(target));
@@ -235,8 +237,11 @@ TEST(ImageExportTest, SilhouetteTextReplacesTheBinarySnake) {
   std::unique_ptr<CImageFile> image = MakeImage(6, 4, 1);
   CSnake snake;
   snake.GetSplines().push_back(ClosedContour({{1, 1}, {4, 1}, {4, 3}, {1, 3}}));
-  EXPECT_TRUE(WriteImageAndCompanions(dir / "s_0.bmp", image.get(), true, 0, 0, kBinaryImage,
-                                      &snake, true, nullptr));
+  EXPECT_TRUE(WriteImageAndCompanions(dir / "s_0.bmp", image.get(), &snake, nullptr,
+                                      {.format = kBmp,
+                                       .imageKind = ImageKind::Binary,
+                                       .keepExisting = true,
+                                       .silhouettesAsText = true}));
   EXPECT_TRUE(fs::exists(dir / "s_0.sa"));
   EXPECT_FALSE(fs::exists(dir / "s_0.snk"));
   EXPECT_FALSE(fs::exists(dir / "s_0.pa"));  // no camera, no ".pa"
@@ -260,30 +265,32 @@ TEST(ImageExportTest, GreyBinarySilhouettesAndRings) {
   };
   const Probe probes[] = {{8, 12, true},   {16, 12, false}, {0, 0, false},
                           {31, 12, false}, {27, 12, true},  {16, 1, false}};
-  for (int colorMode : {0, 1}) {
-    const std::string name = dir / ("ring" + std::to_string(colorMode) + ".bmp");
-    ASSERT_TRUE(WriteImageAndCompanions(name, image.get(), false, 0, colorMode, kBinaryImage,
-                                        &nested, false, nullptr));
+  for (ColorMode colorMode : {ColorMode::Colored, ColorMode::Grayscale}) {
+    const bool grey = colorMode == ColorMode::Grayscale;
+    const std::string name = dir / ("ring" + std::to_string(grey) + ".bmp");
+    ASSERT_TRUE(WriteImageAndCompanions(
+        name, image.get(), &nested, nullptr,
+        {.format = kBmp, .colorMode = colorMode, .imageKind = ImageKind::Binary}));
     CImageFile ring;
     ASSERT_TRUE(ring.Load(name));
-    if (colorMode == 1) {
+    if (grey) {
       EXPECT_EQ(ring.GetBpp(), 8);
     }
     for (const Probe& p : probes) {
       uint8_t r, g, b;
       PixelFromTop(ring, p.x, p.yTop, r, g, b);
       const uint8_t v = p.inside ? 255 : 0;
-      EXPECT_EQ(r, v) << colorMode << " " << p.x << "," << p.yTop;
+      EXPECT_EQ(r, v) << grey << " " << p.x << "," << p.yTop;
       EXPECT_EQ(g, v);
       EXPECT_EQ(b, v);
-      if (colorMode == 1) {
+      if (grey) {
         EXPECT_EQ(ring.GetPixel(p.x, ring.GetHeight() - 1 - p.yTop), v);
       }
     }
   }
   // Without background: inside keeps the picture, outside is black.
-  ASSERT_TRUE(WriteImageAndCompanions(dir / "cut.bmp", image.get(), false, 0, 0, kWithoutBackground,
-                                      &nested, false, nullptr));
+  ASSERT_TRUE(WriteImageAndCompanions(dir / "cut.bmp", image.get(), &nested, nullptr,
+                                      {.format = kBmp, .imageKind = ImageKind::WithoutBackground}));
   CImageFile cut;
   ASSERT_TRUE(cut.Load(dir / "cut.bmp"));
   uint8_t r, g, b, r0, g0, b0;
@@ -298,10 +305,10 @@ TEST(ImageExportTest, EmptySnakeGivesABlackImage) {
   ScratchFolder dir("empty_snake");
   std::unique_ptr<CImageFile> image = MakeImage(7, 5, 2);
   CSnake empty;
-  for (int kind : {kWithoutBackground, kBinaryImage}) {
-    const std::string name = dir / ("k" + std::to_string(kind) + ".bmp");
-    ASSERT_TRUE(
-        WriteImageAndCompanions(name, image.get(), false, 0, 0, kind, &empty, false, nullptr));
+  for (ImageKind kind : {ImageKind::WithoutBackground, ImageKind::Binary}) {
+    const std::string name = dir / ("k" + std::to_string(static_cast<int>(kind)) + ".bmp");
+    ASSERT_TRUE(WriteImageAndCompanions(name, image.get(), &empty, nullptr,
+                                        {.format = kBmp, .imageKind = kind}));
     CImageFile black;
     ASSERT_TRUE(black.Load(name));
     for (int y = 0; y < 5; ++y)
@@ -316,8 +323,8 @@ TEST(ImageExportTest, EmptySnakeGivesABlackImage) {
 TEST(ImageExportTest, GreyConversionOfTheWholePicture) {
   ScratchFolder dir("grey");
   std::unique_ptr<CImageFile> image = MakeImage(5, 4, 3);
-  ASSERT_TRUE(WriteImageAndCompanions(dir / "g.bmp", image.get(), false, 0, 1, kOriginalImage,
-                                      nullptr, false, nullptr));
+  ASSERT_TRUE(WriteImageAndCompanions(dir / "g.bmp", image.get(), nullptr, nullptr,
+                                      {.format = kBmp, .colorMode = ColorMode::Grayscale}));
   CImageFile grey;
   ASSERT_TRUE(grey.Load(dir / "g.bmp"));
   for (int y = 0; y < 4; ++y)
@@ -329,8 +336,9 @@ TEST(ImageExportTest, GreyConversionOfTheWholePicture) {
     }
   // A format without a codec cannot take the grey image: reported, not written.
   std::vector<std::string> failed;
-  EXPECT_FALSE(WriteImageAndCompanions(dir / "x.xpm", image.get(), false, 3, 1, kOriginalImage,
-                                       nullptr, false, nullptr, &failed));
+  EXPECT_FALSE(WriteImageAndCompanions(
+      dir / "x.xpm", image.get(), nullptr, nullptr,
+      {.format = ImageFormatCode::Xpm, .colorMode = ColorMode::Grayscale}, &failed));
   EXPECT_EQ(failed, std::vector<std::string>{dir / "x.xpm"});
   EXPECT_FALSE(fs::exists(dir / "x.xpm"));
 }
@@ -343,8 +351,9 @@ TEST(ImageExportTest, SilhouettesKeepTheirPlaceOnThePicture) {
   CSnake snake;
   // Control points far outside make the curve cover x 0..19 and y 0..3 whole.
   snake.GetSplines().push_back(ClosedContour({{-40, -20}, {60, -20}, {60, 5.5}, {-40, 5.5}}));
-  ASSERT_TRUE(WriteImageAndCompanions(dir / "top.bmp", image.get(), false, 0, 1, kBinaryImage,
-                                      &snake, false, nullptr));
+  ASSERT_TRUE(WriteImageAndCompanions(
+      dir / "top.bmp", image.get(), &snake, nullptr,
+      {.format = kBmp, .colorMode = ColorMode::Grayscale, .imageKind = ImageKind::Binary}));
   CImageFile top;
   ASSERT_TRUE(top.Load(dir / "top.bmp"));
   for (int yTop : {0, 3, 6, 15}) {
@@ -361,22 +370,22 @@ TEST(ImageExportTest, ColourCutOutsStayColourInPng) {
   std::unique_ptr<CImageFile> image = MakeImage(8, 6, 3);
   CSnake snake;
   snake.GetSplines().push_back(ClosedContour({{-4, -4}, {12, -4}, {12, 10}, {-4, 10}}));
-  for (int kind : {kWithoutBackground, kBinaryImage}) {
-    const std::string name = dir / ("c" + std::to_string(kind) + ".png");
-    ASSERT_TRUE(
-        WriteImageAndCompanions(name, image.get(), false, 4, 0, kind, &snake, false, nullptr));
+  for (ImageKind kind : {ImageKind::WithoutBackground, ImageKind::Binary}) {
+    const std::string name = dir / ("c" + std::to_string(static_cast<int>(kind)) + ".png");
+    ASSERT_TRUE(WriteImageAndCompanions(name, image.get(), &snake, nullptr,
+                                        {.format = ImageFormatCode::Png, .imageKind = kind}));
     const std::string bytes = test::ReadFile(name);
     ASSERT_GT(bytes.size(), 26u);
     EXPECT_EQ(bytes.substr(12, 4), "IHDR");
-    EXPECT_EQ(static_cast<int>(bytes[24]), 8) << kind;  // bit depth
-    EXPECT_EQ(static_cast<int>(bytes[25]), 2) << kind;  // colour type: RGB
+    EXPECT_EQ(static_cast<int>(bytes[24]), 8) << name;  // bit depth
+    EXPECT_EQ(static_cast<int>(bytes[25]), 2) << name;  // colour type: RGB
     CImageFile back;
     ASSERT_TRUE(back.Load(name));
     uint8_t r, g, b, r0, g0, b0;
     back.GetPixelRGB(3, 2, r, g, b);
     image->GetPixelRGB(3, 2, r0, g0, b0);
-    if (kind == kBinaryImage) r0 = g0 = b0 = 255;
-    EXPECT_EQ(std::vector<int>({r, g, b}), std::vector<int>({r0, g0, b0})) << kind;
+    if (kind == ImageKind::Binary) r0 = g0 = b0 = 255;
+    EXPECT_EQ(std::vector<int>({r, g, b}), std::vector<int>({r0, g0, b0})) << name;
   }
 }
 
@@ -386,8 +395,9 @@ TEST(ImageExportTest, GreyPgmSeriesAreP5) {
   ScratchFolder dir("pgm");
   std::unique_ptr<CImageFile> image = MakeImage(3, 2, 5);
   const std::string name = dir / "g_0.pgm";
-  ASSERT_TRUE(WriteImageAndCompanions(name, image.get(), false, 5, 1, kOriginalImage, nullptr,
-                                      false, nullptr));
+  ASSERT_TRUE(
+      WriteImageAndCompanions(name, image.get(), nullptr, nullptr,
+                              {.format = ImageFormatCode::Pnm, .colorMode = ColorMode::Grayscale}));
   std::string expected = "P5\n3 2\n255\n";
   for (int y = 1; y >= 0; --y)  // rows from the top
     for (int x = 0; x < 3; ++x) {
@@ -399,8 +409,8 @@ TEST(ImageExportTest, GreyPgmSeriesAreP5) {
 
   RecordingMessageSink messages;
   std::vector<std::string> failed;
-  EXPECT_FALSE(WriteImageAndCompanions(dir / "c_0.pgm", image.get(), false, 5, 0, kOriginalImage,
-                                       nullptr, false, nullptr, &failed));
+  EXPECT_FALSE(WriteImageAndCompanions(dir / "c_0.pgm", image.get(), nullptr, nullptr,
+                                       {.format = ImageFormatCode::Pnm}, &failed));
   EXPECT_EQ(failed, std::vector<std::string>{dir / "c_0.pgm"});
   EXPECT_EQ(messages.texts, std::vector<std::string>{"PGM Images must be 8 bit or less"});
   EXPECT_FALSE(fs::exists(dir / "c_0.pgm"));

@@ -4,11 +4,14 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "base/archive.h"
 #include "base/atomic_file.h"
+#include "base/boundary.h"
 #include "base/messages.h"
+#include "contours/contour_formats.h"
 #include "contours/snake.h"
 #include "images/image_file.h"
 #include "numerics/camera_matrix.h"
@@ -56,13 +59,20 @@ void LoadSnake(const std::string& path, CSnake& snake) {
   if (!IsRegularFile(path)) return;
   std::ifstream in(path, std::ios::binary);
   if (!in) return;
-  CArchive ar(in);
-  snake.Serialize(ar);
+  // A broken contour file is no reason to refuse the image.
+  static_cast<void>(ReadSnake(in, snake));
 }
 
 template <typename T>
 void EraseAt(std::vector<T>& list, int i) {
   list.erase(list.begin() + i);
+}
+
+// Grows the list's storage (geometrically) so that one more element fits without
+// a reallocation.
+template <typename T>
+void MakeRoomForOne(std::vector<T>& list) {
+  if (list.size() == list.capacity()) list.reserve(std::max<size_t>(4, 2 * list.size()));
 }
 
 }  // namespace
@@ -128,33 +138,44 @@ CSnake* CLumoraDoc::GetSnake(int i) const {
   return i >= 0 && i < GetImageCount() ? m_snakes[i].get() : nullptr;
 }
 
-void CLumoraDoc::AddCapturedImage(std::unique_ptr<CImageFile> image, const CCameraMatrix& camera) {
-  if (!image) return;
-  {
-    std::lock_guard<std::mutex> lock(m_sceneMutex);
-    m_imagePaths.emplace_back();
-    m_images.push_back(std::move(image));
-    m_cameras.push_back(std::make_unique<CCameraMatrix>(camera));
-    m_snakes.push_back(std::make_unique<CSnake>());
-    ++m_listChanges;
-  }
-  RefreshViews();
-}
-
-bool CLumoraDoc::LoadImageWithCompanions(const std::string& path) {
-  if (!IsRegularFile(path)) return false;
-  auto image = std::make_unique<CImageFile>();
-  if (!image->Load(path, -1)) return false;
-  std::unique_ptr<CCameraMatrix> camera = LoadCamera(CompanionPath(path, ".pa"));
-  auto snake = std::make_unique<CSnake>();
-  LoadSnake(CompanionPath(path, ".snk"), *snake);
-  std::lock_guard<std::mutex> lock(m_sceneMutex);
-  m_imagePaths.emplace_back(path);
+void CLumoraDoc::AppendImage(FilePath path, std::unique_ptr<CImageFile> image,
+                             std::unique_ptr<CCameraMatrix> camera, std::unique_ptr<CSnake> snake) {
+  std::lock_guard<std::mutex> lock(m_sceneMutex);  // reserving moves the lists too
+  // Room in all four lists first: after the path, the appends cannot fail, so the
+  // lists never get out of step.
+  MakeRoomForOne(m_imagePaths);
+  MakeRoomForOne(m_images);
+  MakeRoomForOne(m_cameras);
+  MakeRoomForOne(m_snakes);
+  m_imagePaths.push_back(std::move(path));
   m_images.push_back(std::move(image));
   m_cameras.push_back(std::move(camera));
   m_snakes.push_back(std::move(snake));
   ++m_listChanges;
-  return true;
+}
+
+void CLumoraDoc::AddCapturedImage(std::unique_ptr<CImageFile> image, const CCameraMatrix& camera) {
+  if (!image) return;
+  // Without memory for its entry the capture is dropped; the list stays as it was.
+  const bool added = CatchAtBoundary(false, [&] {
+    AppendImage(FilePath(), std::move(image), std::make_unique<CCameraMatrix>(camera),
+                std::make_unique<CSnake>());
+    return true;
+  });
+  if (added) RefreshViews();
+}
+
+bool CLumoraDoc::LoadImageWithCompanions(const std::string& path) {
+  return CatchAtBoundary(false, [&] {
+    if (!IsRegularFile(path)) return false;
+    auto image = std::make_unique<CImageFile>();
+    if (!image->Load(path)) return false;
+    std::unique_ptr<CCameraMatrix> camera = LoadCamera(CompanionPath(path, ".pa"));
+    auto snake = std::make_unique<CSnake>();
+    LoadSnake(CompanionPath(path, ".snk"), *snake);
+    AppendImage(FilePath(path), std::move(image), std::move(camera), std::move(snake));
+    return true;
+  });
 }
 
 int CLumoraDoc::IndexOfImage(const CImageFile* image) const {
@@ -223,15 +244,22 @@ void CLumoraDoc::SetPointCloud(std::unique_ptr<C3DObject> cloud) {
 // ---- Commands ----------------------------------------------------------------
 
 void CLumoraDoc::OnOpenImages(const std::vector<std::string>& paths) {
-  for (const std::string& path : paths)
-    if (!LoadImageWithCompanions(path)) ShowMessageF(kFailedToLoadImage, path.c_str());
+  // Each image is a load of its own (LoadImageWithCompanions); the views learn of
+  // those that came in even when the command stops early.
+  static_cast<void>(CatchAtBoundary(false, [&] {
+    for (const std::string& path : paths)
+      if (!LoadImageWithCompanions(path)) ShowMessageF(kFailedToLoadImage, path.c_str());
+    return true;
+  }));
   RefreshViews();
 }
 
 bool CLumoraDoc::OnExportImages(const ExportRequest& request) {
-  ExportRequest exportRequest = request;
-  exportRequest.allImages = false;
-  return SaveImageSeries(exportRequest);
+  return CatchAtBoundary(false, [&] {
+    ExportRequest exportRequest = request;
+    exportRequest.allImages = false;
+    return SaveImageSeries(exportRequest);
+  });
 }
 
 // ---- Project file ------------------------------------------------------------
@@ -245,7 +273,7 @@ bool CLumoraDoc::StoreProjectFile(CArchive& ar, const std::string& projectPath) 
 
 void CLumoraDoc::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
-    StoreProjectFile(ar, m_pathName);
+    static_cast<void>(StoreProjectFile(ar, m_pathName));  // the archive keeps its failure
     return;
   }
   DeleteContents();
@@ -269,13 +297,27 @@ bool CLumoraDoc::OnOpenDocument(const std::string& path) {
   }
   DeleteContents();
   SetModifiedFlag(false);
-  CArchive ar(in);
-  Serialize(ar);
+  // Images read before a failure stay, as after a file with broken image lines.
+  const bool read = CatchAtBoundary(false, [&] {
+    CArchive ar(in);
+    Serialize(ar);
+    return true;
+  });
   RefreshViews();
-  return true;
+  if (!read) ShowMessage(kFailedToOpenDocument);
+  return read;
 }
 
 bool CLumoraDoc::OnSaveDocument(const std::string& path) {
+  const std::optional<bool> saved = CatchAtBoundary(
+      std::optional<bool>(), [&] { return std::optional<bool>(SaveDocument(path)); });
+  if (saved) return *saved;
+  // Running out of memory on the way; the project file is as it was.
+  ShowMessage(kFailedToSaveDocument);
+  return false;
+}
+
+bool CLumoraDoc::SaveDocument(const std::string& path) {
   const int n = GetImageCount();
   bool anyNew = false;
   for (const FilePath& imagePath : m_imagePaths) anyNew = anyNew || imagePath.IsEmpty();
@@ -290,8 +332,8 @@ bool CLumoraDoc::OnSaveDocument(const std::string& path) {
     if (!m_shell->AskImageSeries(lines, request)) return false;
     request.allImages = true;
     request.selection.assign(n, 1);
-    request.colorMode = 0;
-    request.imageKind = kOriginalImage;
+    request.colorMode = ColorMode::Colored;
+    request.imageKind = ImageKind::Original;
     request.silhouettesAsText = false;
     if (!SaveImageSeries(request)) return false;
   }
@@ -311,44 +353,51 @@ bool CLumoraDoc::OnSaveDocument(const std::string& path) {
 }
 
 bool CLumoraDoc::SaveProjectAs(const std::string& name, bool replace) {
-  std::string newName = name;
-  if (newName.empty()) {
-    std::string proposed = m_pathName;
-    if (proposed.empty()) {
-      proposed = m_title;
-      size_t cut = proposed.find_first_of(":/\\");
-      if (cut != std::string::npos) proposed.resize(cut);
-      proposed += kProjectExtension;
+  return CatchAtBoundary(false, [&] {
+    std::string newName = name;
+    if (newName.empty()) {
+      std::string proposed = m_pathName;
+      if (proposed.empty()) {
+        proposed = m_title;
+        size_t cut = proposed.find_first_of(":/\\");
+        if (cut != std::string::npos) proposed.resize(cut);
+        proposed += kProjectExtension;
+      }
+      if (!m_shell) return false;
+      newName = m_shell->AskProjectSaveName(proposed);
+      if (newName.empty()) return false;
     }
-    if (!m_shell) return false;
-    newName = m_shell->AskProjectSaveName(proposed);
-    if (newName.empty()) return false;
-  }
-  // The project file stores image paths relative to its own folder, so the new
-  // path must be known before it is written. It stays set after a failure.
-  if (replace) SetPathName(newName);
-  return OnSaveDocument(newName);
+    // The project file stores image paths relative to its own folder, so the new
+    // path must be known before it is written. It stays set after a failure.
+    if (replace) SetPathName(newName);
+    return OnSaveDocument(newName);
+  });
 }
 
 bool CLumoraDoc::OnNewDocument() {
-  DeleteContents();
-  m_pathName.clear();
-  SetModifiedFlag(false);
-  return true;
+  return CatchAtBoundary(false, [&] {
+    DeleteContents();
+    m_pathName.clear();
+    SetModifiedFlag(false);
+    return true;
+  });
 }
 
 void CLumoraDoc::OnCloseDocument() {
-  if (m_pProjectView) {
-    ExplorerView* explorer = m_pProjectView;
-    m_pProjectView = nullptr;
-    explorer->DetachDocument();
-    explorer->OnUpdate();
-  }
-  // Every frame of the project closes with it, not only those of image views.
-  std::vector<DocumentView*> views = m_views;
-  for (DocumentView* view : views)
-    if (HasView(view)) view->CloseFrame();
-  DeleteContents();
+  static_cast<void>(CatchAtBoundary(false, [&] {
+    if (m_pProjectView) {
+      ExplorerView* explorer = m_pProjectView;
+      m_pProjectView = nullptr;
+      explorer->DetachDocument();
+      explorer->OnUpdate();
+    }
+    // Every frame of the project closes with it, not only those of image views.
+    std::vector<DocumentView*> views = m_views;
+    for (DocumentView* view : views)
+      if (HasView(view)) view->CloseFrame();
+    DeleteContents();
+    return true;
+  }));
 }
 
 }  // namespace lumora

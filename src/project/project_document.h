@@ -86,14 +86,15 @@ class CLumoraDoc {
   const std::vector<std::unique_ptr<CCameraMatrix>>& GetCameras() const { return m_cameras; }
 
   // Appends a capture: empty path, the image, a copy of the camera, an empty
-  // snake; then RefreshViews. A null image adds nothing.
+  // snake; then RefreshViews. A null image adds nothing, nor does a capture
+  // without memory for its entry.
   void AddCapturedImage(std::unique_ptr<CImageFile> image, const CCameraMatrix& camera);
 
   // Loads an image file with its ".pa" camera and ".snk" contours beside it and
   // appends it. False (nothing added) when the image cannot be loaded; a missing
   // or unreadable camera file gives a null camera, a missing or broken contour
   // file the contours read so far. Does not refresh the views.
-  bool LoadImageWithCompanions(const std::string& path);
+  [[nodiscard]] bool LoadImageWithCompanions(const std::string& path);
 
   int IndexOfImage(const CImageFile* image) const;
   FilePath GetImagePath(int i) const;
@@ -111,6 +112,8 @@ class CLumoraDoc {
   std::mutex& SceneMutex() const { return m_sceneMutex; }
 
   // ---- Commands (the file dialogs are the shell's; these get the chosen paths).
+  // Every command catches what its work throws (running out of memory): none
+  // crosses into the shell.
   // Primitive menu command 33001..33004 builds a default primitive as the scene
   // model; any other identifier does nothing.
   void OnPrimitive(int commandId);
@@ -129,7 +132,7 @@ class CLumoraDoc {
   // image_export.h). False only when the user cancelled, when the image list
   // changed while the progress window kept the interface alive, or, in project
   // mode, when an image could not be written (then nothing is re-pointed).
-  bool SaveImageSeries(const ExportRequest& request);
+  [[nodiscard]] bool SaveImageSeries(const ExportRequest& request);
 
   // ---- Project file.
   // Storing writes the project file, loading replaces the project with the file's
@@ -137,14 +140,16 @@ class CLumoraDoc {
   // images cannot be loaded.").
   void Serialize(CArchive& ar);
   // Empties the project, then reads the project file at path (the path name
-  // must already be set). False when the file cannot be opened.
-  bool OnOpenDocument(const std::string& path);
+  // must already be set). False when the file cannot be opened, or ("Failed to
+  // open document.") when reading it ran out of memory; the images read before
+  // stay.
+  [[nodiscard]] bool OnOpenDocument(const std::string& path);
   // Saves new images first as a series (asking the shell), then writes the
   // project file atomically; RefreshViews. False when cancelled or not written.
-  bool OnSaveDocument(const std::string& path);
+  [[nodiscard]] bool OnSaveDocument(const std::string& path);
   // Save / Save As: an empty name asks the shell (proposing the path name or the
   // title plus ".opj"); with replace the path name is set before writing.
-  bool SaveProjectAs(const std::string& name, bool replace);
+  [[nodiscard]] bool SaveProjectAs(const std::string& name, bool replace);
   bool OnNewDocument();
   // Detaches the explorer, closes the frames of all views and releases everything.
   void OnCloseDocument();
@@ -153,8 +158,13 @@ class CLumoraDoc {
 
  private:
   bool HasView(DocumentView* view) const;
+  // Appends one project image to the four lists, all or nothing.
+  void AppendImage(FilePath path, std::unique_ptr<CImageFile> image,
+                   std::unique_ptr<CCameraMatrix> camera, std::unique_ptr<CSnake> snake);
+  // OnSaveDocument's work; may throw.
+  [[nodiscard]] bool SaveDocument(const std::string& path);
   // Writes the project file with the image paths stored relative to projectPath.
-  bool StoreProjectFile(CArchive& ar, const std::string& projectPath) const;
+  [[nodiscard]] bool StoreProjectFile(CArchive& ar, const std::string& projectPath) const;
   // Closes the frames of the image views that show this image.
   void CloseViewsOf(const CImageFile* image);
 

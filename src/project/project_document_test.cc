@@ -10,6 +10,7 @@
 #include "base/messages.h"
 #include "project/doc_template.h"
 #include "project/project_test_util.h"
+#include "testing/allocation_limit.h"
 
 namespace lumora {
 
@@ -24,7 +25,7 @@ using test::WriteFile;
 void WriteImageWithCompanions(const std::string& path, int seed, const CCameraMatrix* camera,
                               int contourPoints) {
   std::unique_ptr<CImageFile> image = MakeImage(6, 4, seed);
-  ASSERT_TRUE(image->Save(path, 0));
+  ASSERT_TRUE(image->Save(path, ImageFormatCode::Bmp));
   if (camera) {
     std::ofstream out(CompanionPath(path, ".pa"), std::ios::binary);
     CArchive ar(out);
@@ -38,7 +39,7 @@ void WriteImageWithCompanions(const std::string& path, int seed, const CCameraMa
     snake.GetSplines().push_back(std::move(contour));
     std::ofstream out(CompanionPath(path, ".snk"), std::ios::binary);
     CArchive ar(out);
-    snake.Serialize(ar);
+    ASSERT_TRUE(snake.Serialize(ar));
   }
 }
 
@@ -140,6 +141,28 @@ TEST(ProjectDocumentTest, OpenImagesReportsEachFailure) {
                                        "Failed to load the image '" + (dir / "none.png") + "'."};
   EXPECT_EQ(messages.texts, expected);
   EXPECT_EQ(view.updates, 1);  // one refresh for the whole batch
+}
+
+// An image too large for the memory left is one more image that failed to load:
+// the command reports it and goes on, and nothing half-loaded joins the project.
+TEST(ProjectDocumentTest, OpenImagesWithoutMemoryReportsTheImage) {
+  ScratchFolder dir("open_images_memory");
+  ASSERT_TRUE(MakeImage(300, 300, 1)->Save(dir / "big.bmp"));  // 270 KB of pixels
+  WriteImageWithCompanions(dir / "small.bmp", 2, nullptr, 5);
+  CLumoraDoc doc;
+  FakeView view(doc);
+  RecordingMessageSink messages;
+  test::SetAllocationLimit(100 * 1024);
+  doc.OnOpenImages({dir / "big.bmp", dir / "small.bmp"});
+  test::SetAllocationLimit(0);
+  EXPECT_EQ(messages.texts,
+            std::vector<std::string>{"Failed to load the image '" + (dir / "big.bmp") + "'."});
+  ASSERT_EQ(doc.GetImageCount(), 1);
+  EXPECT_EQ(doc.GetImagePath(0).Text(), dir / "small.bmp");
+  EXPECT_EQ(doc.GetSnake(0)->GetSplines().size(), 1u);
+  EXPECT_EQ(view.updates, 1);
+  doc.OnOpenImages({dir / "big.bmp"});
+  EXPECT_EQ(doc.GetImageCount(), 2);
 }
 
 TEST(ProjectDocumentTest, CapturedImagesRemovalAndViews) {

@@ -3,12 +3,13 @@
 // Shared pieces of the document and export tests: a scratch folder, small
 // images, contours, and recording stand-ins for the shell, views and progress.
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "base/test_support.h"
 #include "contours/bspline.h"
 #include "contours/snake.h"
 #include "images/image_file.h"
@@ -17,6 +18,7 @@
 #include "project/image_export.h"
 #include "project/progress.h"
 #include "project/project_document.h"
+#include "testing/files.h"
 
 namespace lumora {
 
@@ -30,7 +32,7 @@ using test::ScratchFolder;
 // pixels of images made with another seed.
 inline std::unique_ptr<CImageFile> MakeImage(int w, int h, int seed) {
   auto image = std::make_unique<CImageFile>();
-  image->Create(w, h, 24, 0);
+  EXPECT_TRUE(image->Create(w, h, 24, 0));
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       image->SetPixelRGB(x, y, static_cast<uint8_t>(x * 7 + seed * 31),
@@ -73,9 +75,9 @@ inline CCameraMatrix MakeCamera(double seed) {
 
 class RecordingProgress : public ProgressReporter {
  public:
-  // With cancelAtPoll = k > 0 the user cancels just before the k-th poll (the
+  // With cancelAt = k > 0 the user cancels just before the k-th poll (the
   // operation polls once per project image, after its work).
-  explicit RecordingProgress(int cancelAtPoll) : cancelAtPoll_(cancelAtPoll) {}
+  explicit RecordingProgress(int cancelAt) : cancelAtPoll(cancelAt) {}
   void SetStatus(const std::string& text) override { status = text; }
   void SetRange(int lower, int upper, int) override { range = {lower, upper}; }
   int SetPos(int position) override {
@@ -84,15 +86,15 @@ class RecordingProgress : public ProgressReporter {
     return previous;
   }
   void PumpMessages(bool) override {}
-  bool Cancelled() const override { return cancelAtPoll_ > 0 && ++polls_ >= cancelAtPoll_; }
+  bool Cancelled() const override { return cancelAtPoll > 0 && ++polls >= cancelAtPoll; }
 
   std::string status;
   std::pair<int, int> range{0, 0};
   int pos = 0;
 
  private:
-  int cancelAtPoll_;
-  mutable int polls_ = 0;
+  int cancelAtPoll;
+  mutable int polls = 0;
 };
 
 class FakeShell : public DocumentShell {
@@ -115,31 +117,32 @@ class FakeShell : public DocumentShell {
   std::vector<std::string> captions;
   bool cancelDialog = false;
   std::string prefix;
-  int format = 0;
+  ImageFormatCode format = ImageFormatCode::Bmp;
   int cancelAfterImages = 0;  // 0: never
 };
 
 class FakeView : public DocumentView {
  public:
-  FakeView(CLumoraDoc& doc, const CImageFile* shown = nullptr) : doc_(doc), shown_(shown) {
-    doc_.AddView(this);
+  FakeView(CLumoraDoc& document, const CImageFile* shownImage = nullptr)
+      : doc(document), shown(shownImage) {
+    doc.AddView(this);
   }
   ~FakeView() override {
-    if (!closed) doc_.RemoveView(this);
+    if (!closed) doc.RemoveView(this);
   }
   void OnUpdate() override { ++updates; }
-  const CImageFile* GetShownImage() const override { return shown_; }
+  const CImageFile* GetShownImage() const override { return shown; }
   void CloseFrame() override {
     closed = true;
-    doc_.RemoveView(this);
+    doc.RemoveView(this);
   }
 
   int updates = 0;
   bool closed = false;
 
  private:
-  CLumoraDoc& doc_;
-  const CImageFile* shown_;
+  CLumoraDoc& doc;
+  const CImageFile* shown;
 };
 
 class FakeExplorer : public ExplorerView {

@@ -1,8 +1,11 @@
 // The document's scene commands: the Primitives menu, the imports and the model
 // difference. They replace a whole object in one of the two scene slots.
 
+#include <functional>
+#include <memory>
 #include <string>
 
+#include "base/boundary.h"
 #include "base/messages.h"
 #include "project/project_document.h"
 #include "scene/curve_surfaces.h"
@@ -13,68 +16,93 @@
 
 namespace lumora {
 
+// Each command builds its new object aside and then puts it into the slot, so the
+// rendering thread never sees it half-built. Building is the command's boundary:
+// running out of memory leaves the slot empty (the old object is gone already),
+// never an exception.
+
+namespace {
+
+std::unique_ptr<C3DObject> Built(const std::function<std::unique_ptr<C3DObject>()>& build) {
+  return CatchAtBoundary(std::unique_ptr<C3DObject>(), build);
+}
+
+}  // namespace
+
 void CLumoraDoc::OnPrimitive(int commandId) {
   const int row = commandId - kFirstPrimitiveCommand;
   if (row < 0 || row >= kPrimitiveCount) return;
   SetModel(nullptr);  // the old model goes first, as with every scene command
-  SetModel(PrimitiveTable[row].sceneClass->CreateObject());
+  SetModel(Built([&] { return PrimitiveTable[row].sceneClass->CreateObject(); }));
   RefreshViews();
 }
 
 void CLumoraDoc::OnImportModel(const std::string& path) {
   if (!IsRegularFile(path)) return;  // the scene model stays as it was
   SetModel(nullptr);
-  // The new object is loaded aside and then put into the slot, so the rendering
-  // thread never sees it half-built; a failed load leaves it empty there.
-  auto model = std::make_unique<C3DModel>();
-  const std::string base = DirectoryPrefix(path) + FilePath(path).GetTitle() + ".";
-  std::string texture;
-  for (const char* ext : {"jpg", "bmp", "gif", "pgm"}) {
-    if (IsRegularFile(base + ext)) {
-      texture = base + ext;
-      break;
+  // A failed load leaves the new model empty in the slot.
+  SetModel(Built([&]() -> std::unique_ptr<C3DObject> {
+    auto model = std::make_unique<C3DModel>();
+    const std::string base = DirectoryPrefix(path) + FilePath(path).GetTitle() + ".";
+    std::string texture;
+    for (const char* ext : {"jpg", "bmp", "gif", "pgm"}) {
+      if (IsRegularFile(base + ext)) {
+        texture = base + ext;
+        break;
+      }
     }
-  }
-  model->LoadModel(path.c_str(), texture.empty() ? nullptr : texture.c_str());
-  SetModel(std::move(model));
+    static_cast<void>(model->LoadModel(path.c_str(), texture.empty() ? nullptr : texture.c_str()));
+    return model;
+  }));
   RefreshViews();
 }
 
 void CLumoraDoc::OnImportTubularSurface(const std::string& path) {
   SetModel(nullptr);
-  auto surface = std::make_unique<CTubularSurface>();
   const bool exists = IsRegularFile(path);
-  if (exists) {
-    surface->LoadCurve(path.c_str());
-    surface->BuildSurface(0.5, 36, 30);
-  }
-  SetModel(std::move(surface));
+  SetModel(Built([&]() -> std::unique_ptr<C3DObject> {
+    auto surface = std::make_unique<CTubularSurface>();
+    if (exists) {
+      // Either failing leaves an empty tube.
+      static_cast<void>(surface->LoadCurve(path.c_str()));
+      static_cast<void>(surface->BuildSurface(0.5, 36, 30));
+    }
+    return surface;
+  }));
   if (exists) RefreshViews();
 }
 
 void CLumoraDoc::OnImportSurfaceOfRevolution(const std::string& path) {
   SetModel(nullptr);
-  auto surface = std::make_unique<CRevSurface>(0.1);
   const bool exists = IsRegularFile(path);
-  if (exists) {
-    surface->LoadMeridian(path.c_str());
-    surface->BuildSurface(36, 10);
-  }
-  SetModel(std::move(surface));
+  SetModel(Built([&]() -> std::unique_ptr<C3DObject> {
+    auto surface = std::make_unique<CRevSurface>(0.1);
+    if (exists) {
+      // Either failing leaves an empty surface.
+      static_cast<void>(surface->LoadMeridian(path.c_str()));
+      static_cast<void>(surface->BuildSurface(36, 10));
+    }
+    return surface;
+  }));
   if (exists) RefreshViews();
 }
 
 void CLumoraDoc::OnImportPointCloud(const std::string& path) {
   SetPointCloud(nullptr);
-  auto cloud = std::make_unique<C3DModel>();
   const bool exists = IsRegularFile(path);
-  if (exists) cloud->LoadModel(path.c_str(), nullptr);
-  SetPointCloud(std::move(cloud));
+  SetPointCloud(Built([&]() -> std::unique_ptr<C3DObject> {
+    auto cloud = std::make_unique<C3DModel>();
+    if (exists) static_cast<void>(cloud->LoadModel(path.c_str(), nullptr));  // empty on failure
+    return cloud;
+  }));
   if (exists) RefreshViews();
 }
 
 void CLumoraDoc::OnComputeDifference() {
-  ModelDifference(m_pModel.get(), m_pPointCloud.get(), nullptr);
+  // The result (or the reason there is none) is shown as a message; without memory
+  // for the distances there is no result to show.
+  static_cast<void>(CatchAtBoundary(
+      false, [&] { return ModelDifference(m_pModel.get(), m_pPointCloud.get(), nullptr); }));
 }
 
 }  // namespace lumora

@@ -5,6 +5,7 @@
 #include "base/messages.h"
 #include "project/project_test_util.h"
 #include "scene/scene_object.h"
+#include "testing/allocation_limit.h"
 
 namespace lumora {
 
@@ -43,6 +44,33 @@ TEST(SceneCommandsTest, DifferenceNeedsModelAndCloud) {
   EXPECT_EQ(messages.texts[0],
             "Please load both original model and point cloud before commencing a comparison.");
   EXPECT_EQ(messages.texts[1], messages.texts[0]);
+}
+
+// Commands that run out of memory end without an exception: a primitive that
+// cannot be built leaves the slot empty, a difference without room for its
+// distances shows no result.
+TEST(SceneCommandsTest, CommandsWithoutMemoryEndQuietly) {
+  ScratchFolder dir("commands_memory");
+  {
+    std::ofstream cloud(dir / "cloud.lys");
+    cloud << "20000 0\n";
+    for (int i = 0; i < 20000; ++i) cloud << i % 7 << " " << i % 5 << " " << i % 3 << "\n";
+  }
+  CLumoraDoc doc;
+  RecordingMessageSink messages;
+  doc.OnPrimitive(33001);
+  doc.OnImportPointCloud(dir / "cloud.lys");
+  ASSERT_EQ(doc.GetPointCloud()->GetVertexCount(), 20000);
+  test::SetAllocationLimit(4096);  // 20000 distances take 160 KB, a torus 200 KB
+  doc.OnComputeDifference();
+  doc.OnPrimitive(33002);
+  test::SetAllocationLimit(0);
+  EXPECT_TRUE(messages.texts.empty());
+  EXPECT_EQ(doc.GetModel(), nullptr);
+  doc.OnPrimitive(33001);
+  doc.OnComputeDifference();
+  ASSERT_EQ(messages.texts.size(), 1u);
+  EXPECT_EQ(messages.texts[0].rfind("Average distance to the surface is ", 0), 0u);
 }
 
 TEST(SceneCommandsTest, ImportsFillTheirSlots) {

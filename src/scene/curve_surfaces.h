@@ -29,19 +29,21 @@ class CRevSurface : public C3DObject {
   // Loads the meridian from a binary curve file (".b"). Returns 1 on success, 0
   // when the file cannot be opened or its contents are rejected (the meridian is
   // then empty).
-  virtual int LoadMeridian(const char* path);
+  [[nodiscard]] virtual int LoadMeridian(const char* path);
 
   // Builds the mesh: `samples` rows per meridian segment (plus the end row of an
   // open meridian), `angularSteps` vertices per row. Returns 1; a meridian
   // without segments gives an empty mesh. A mesh that cannot be allocated is left
   // empty and gives 0.
-  virtual int BuildSurface(int angularSteps, int samples);
+  [[nodiscard]] virtual int BuildSurface(int angularSteps, int samples);
 
   CBSpline& Meridian() { return *meridian; }
   double Scale() const { return scale; }
   double VerticalOffset() const { return verticalOffset; }
 
  private:
+  // BuildSurface's work; throws when the mesh cannot be allocated.
+  int BuildMesh(int angularSteps, int samples);
   // Meridian point and unit tangent at the global parameter t in [0, S]; t = S
   // is evaluated as the end of segment S - 1.
   void EvalMeridian(double t, double& x, double& y, double* tx, double* ty) const;
@@ -72,12 +74,12 @@ class CTubularSurface : public C3DObject {
   // Reads the curve file (see ReadWavefrontCurve) and builds the spline.
   // Returns 1 when the file was read, 0 otherwise (the surface is then empty).
   // A file read without a usable curve returns 1 and builds an empty tube.
-  virtual int LoadCurve(const char* path);
+  [[nodiscard]] virtual int LoadCurve(const char* path);
 
   // Sweeps a circle of `radius` with `stepsAround` vertices along the curve, with
   // `stepsPerCtrlPt` rings per control point. Returns 1; a mesh that cannot be
   // allocated is left empty and gives 0.
-  virtual int BuildSurface(double radius, int stepsAround, int stepsPerCtrlPt);
+  [[nodiscard]] virtual int BuildSurface(double radius, int stepsAround, int stepsPerCtrlPt);
 
   const WavefrontCurve& Curve() const { return file; }
   bool HasCurve() const { return curve != nullptr; }
@@ -87,6 +89,8 @@ class CTubularSurface : public C3DObject {
   double Radius() const { return radius; }
 
  private:
+  // BuildSurface's work; throws when the mesh cannot be allocated.
+  int BuildMesh(double radius, int stepsAround, int stepsPerCtrlPt);
   void ComputeRange();
   void BuildSampleTable();
 

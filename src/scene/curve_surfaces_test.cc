@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "base/allocation_limit.h"
 #include "base/archive.h"
-#include "base/test_support.h"
 #include "contours/bspline.h"
+#include "testing/allocation_limit.h"
+#include "testing/files.h"
 
 namespace lumora {
 

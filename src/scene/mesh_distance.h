@@ -17,7 +17,8 @@ class TriangleMeshDistance {
  public:
   // Copies what it needs of the mesh (3 doubles per vertex, 3 indices per
   // triangle). Triangles with an index outside [0, vertexCount) make it fail.
-  bool Build(const double* vertices, int vertexCount, const int32_t* triangles, int triangleCount);
+  [[nodiscard]] bool Build(const double* vertices, int vertexCount, const int32_t* triangles,
+                           int triangleCount);
 
   bool Empty() const { return triangleCount_ == 0; }
   bool IsSigned() const { return signed_; }
@@ -67,9 +68,5 @@ class TriangleMeshDistance {
   std::vector<double> vertexNormals_;  // 3 per welded vertex, angle-weighted
   std::vector<double> boxes_;          // during the build: 6 per triangle (caller's order)
 };
-
-// Real roots of the polynomial c[0] + c[1] t + ... + c[n] t^n (c[n] != 0 after
-// trimming), ascending. Used for the exact distance to the saddle patch.
-std::vector<double> RealPolynomialRoots(std::vector<double> c);
 
 }  // namespace lumora

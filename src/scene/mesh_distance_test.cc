@@ -195,26 +195,6 @@ TEST(MeshDistanceTest, ExtremeQueries) {
   EXPECT_EQ(d.Nearest(0, INFINITY, 0, d2, p), -1);
 }
 
-TEST(MeshDistanceTest, PolynomialRoots) {
-  struct Case {
-    std::vector<double> coefficients;  // ascending
-    std::vector<double> roots;
-  };
-  const Case cases[] = {
-      {{-6, 11, -6, 1}, {1, 2, 3}},  // (t-1)(t-2)(t-3)
-      {{2, -3, 0, 1}, {-2, 1}},      // (t-1)^2 (t+2): the double root once
-      {{1, 0, 1}, {}},               // t^2 + 1
-      {{0, 0, 0, 0, 0, 1}, {0}},     // t^5
-      {{-1, 0, 0, 0, 0, 2}, {std::pow(0.5, 0.2)}},
-      {{4, -2}, {2}},
-  };
-  for (const Case& c : cases) {
-    const std::vector<double> got = RealPolynomialRoots(c.coefficients);
-    ASSERT_EQ(got.size(), c.roots.size());
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.roots[i], 1e-7);
-  }
-}
-
 }  // namespace
 
 }  // namespace lumora

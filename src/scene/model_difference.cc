@@ -1,7 +1,6 @@
 #include "scene/model_difference.h"
 
 #include <cmath>
-#include <new>
 #include <vector>
 
 #include "base/messages.h"
@@ -18,23 +17,10 @@ bool ModelDifference(C3DObject* model, const C3DObject* cloud, double* mean) {
   const int n = cloud->GetVertexCount();
   // All distances first (the model may visit the points in an order of its own),
   // then the sum in point order.
-  std::vector<double> distances;
-  try {
-    distances.resize(static_cast<size_t>(n));
-  } catch (const std::bad_alloc&) {
-    distances.clear();
-  }
+  std::vector<double> distances(static_cast<size_t>(n));
+  model->DistancesTo(cloud->Vertices().data(), distances.size(), distances.data());
   double sum = 0.0;
-  if (distances.size() == static_cast<size_t>(n)) {
-    model->DistancesTo(cloud->Vertices().data(), distances.size(), distances.data());
-    for (double d : distances) sum += std::fabs(d);
-  } else {
-    for (int i = 0; i < n; ++i) {
-      double x, y, z;
-      cloud->GetVertex(i, x, y, z);
-      sum += std::fabs(model->DistanceTo(x, y, z));
-    }
-  }
+  for (double d : distances) sum += std::fabs(d);
   const double average = sum / n;
   if (mean) *mean = average;
   ShowMessageF("Average distance to the surface is %lf\n", average);

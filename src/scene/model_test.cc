@@ -9,10 +9,10 @@
 #include <string>
 
 #include "base/messages.h"
-#include "base/test_support.h"
 #include "images/image_file.h"
 #include "scene/model_difference.h"
 #include "scene/primitives.h"
+#include "testing/files.h"
 
 namespace lumora {
 

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "scene/mesh_distance.h"
+#include "base/boundary.h"
+#include "numerics/polynomial_roots.h"
 
 namespace lumora {
 
@@ -24,7 +25,8 @@ const PrimitiveEntry PrimitiveTable[kPrimitiveCount] = {
 std::unique_ptr<C3DObject> CreatePrimitiveForCommand(int commandId) {
   const int row = commandId - kFirstPrimitiveCommand;
   if (row < 0 || row >= kPrimitiveCount) return nullptr;
-  return PrimitiveTable[row].sceneClass->CreateObject();
+  return CatchAtBoundary(std::unique_ptr<C3DObject>(),
+                         [&] { return PrimitiveTable[row].sceneClass->CreateObject(); });
 }
 
 namespace {

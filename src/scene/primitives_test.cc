@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "base/allocation_limit.h"
 #include "scene/scene_object.h"
+#include "testing/allocation_limit.h"
 
 namespace lumora {
 

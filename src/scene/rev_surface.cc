@@ -1,11 +1,10 @@
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <new>
 #include <numbers>
 
-#include "base/archive.h"
+#include "base/boundary.h"
 #include "contours/bspline.h"
+#include "contours/contour_formats.h"
 #include "scene/curve_projection.h"
 #include "scene/curve_surfaces.h"
 
@@ -21,10 +20,7 @@ CRevSurface::~CRevSurface() = default;
 
 int CRevSurface::LoadMeridian(const char* path) {
   if (path == nullptr) return 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return 0;
-  CArchive ar(in);
-  if (!meridian->Serialize(ar)) {
+  if (!LoadBSplineFile(path, *meridian)) {
     meridian->RemoveAllCtrlPts();
     return 0;
   }
@@ -38,11 +34,19 @@ void CRevSurface::EvalMeridian(double t, double& x, double& y, double* tx, doubl
   if (segment >= segments) segment = segments - 1, u = 1.0;
   if (segment < 0) segment = 0, u = 0.0;
   u = std::clamp(u, 0.0, 1.0);
-  meridian->PointAt(segment, u, x, y);
-  if (tx && ty) meridian->TangentAt(segment, u, *tx, *ty);
+  // Segment and u are in range now, so neither can fail.
+  static_cast<void>(meridian->PointAt(segment, u, x, y));
+  if (tx && ty) static_cast<void>(meridian->TangentAt(segment, u, *tx, *ty));
 }
 
 int CRevSurface::BuildSurface(int angularSteps, int samples) {
+  // A meridian too long for memory: an empty surface and 0 rather than an exception.
+  const int built = CatchAtBoundary(0, [&] { return BuildMesh(angularSteps, samples); });
+  if (!built) C3DObject::ClearGeometry();
+  return built;
+}
+
+int CRevSurface::BuildMesh(int angularSteps, int samples) {
   C3DObject::ClearGeometry();
   std::vector<double>().swap(sampleX);
   std::vector<double>().swap(sampleY);
@@ -69,13 +73,7 @@ int CRevSurface::BuildSurface(int angularSteps, int samples) {
   }
   verticalOffset = -(ymin + ymax) / 2.0;
 
-  try {
-    AllocateMesh(static_cast<int>(rows * A), 2 * A * M);
-  } catch (const std::bad_alloc&) {
-    // A meridian too long for memory: an empty surface rather than an exception.
-    C3DObject::ClearGeometry();
-    return 0;
-  }
+  AllocateMesh(static_cast<int>(rows * A), 2 * A * M);
   std::vector<double> cosines(A), sines(A);
   for (int j = 0; j < A; ++j) {
     const double theta = 2.0 * std::numbers::pi * j / A;

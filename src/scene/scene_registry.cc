@@ -1,7 +1,9 @@
 // The class records of every scene class, looked up by name.
 #include <iterator>
+#include <memory>
 #include <string_view>
 
+#include "base/boundary.h"
 #include "scene/curve_surfaces.h"
 #include "scene/model.h"
 #include "scene/primitives.h"
@@ -26,7 +28,8 @@ const SceneClass* FindSceneClass(std::string_view className) {
 
 std::unique_ptr<C3DObject> CreateSceneObject(std::string_view className) {
   const SceneClass* c = FindSceneClass(className);
-  return c ? c->CreateObject() : nullptr;
+  if (!c) return nullptr;
+  return CatchAtBoundary(std::unique_ptr<C3DObject>(), [&] { return c->CreateObject(); });
 }
 
 }  // namespace lumora

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <numbers>
 
+#include "base/boundary.h"
 #include "scene/curve_projection.h"
 #include "scene/curve_surfaces.h"
 
@@ -52,6 +52,14 @@ void CTubularSurface::ComputeRange() {
 }
 
 int CTubularSurface::BuildSurface(double radiusIn, int stepsAround, int stepsPerCtrlPt) {
+  // A curve too long for memory: an empty tube and 0 rather than an exception.
+  const int built =
+      CatchAtBoundary(0, [&] { return BuildMesh(radiusIn, stepsAround, stepsPerCtrlPt); });
+  if (!built) C3DObject::ClearGeometry();
+  return built;
+}
+
+int CTubularSurface::BuildMesh(double radiusIn, int stepsAround, int stepsPerCtrlPt) {
   C3DObject::ClearGeometry();
   if (!curve || stepsAround <= 0 || stepsPerCtrlPt <= 0) return 1;
   const int Q = stepsAround;
@@ -66,13 +74,7 @@ int CTubularSurface::BuildSurface(double radiusIn, int stepsAround, int stepsPer
   const int G = static_cast<int>(rings);
   const bool periodic = file.periodic != 0;
   const int bands = G < 2 ? 0 : (periodic ? G : G - 1);
-  try {
-    AllocateMesh(G * Q, 2 * Q * bands);
-  } catch (const std::bad_alloc&) {
-    // A curve too long for memory: an empty tube rather than an exception.
-    C3DObject::ClearGeometry();
-    return 0;
-  }
+  AllocateMesh(G * Q, 2 * Q * bands);
 
   std::vector<double> cosines(Q), sines(Q);
   for (int j = 0; j < Q; ++j) {

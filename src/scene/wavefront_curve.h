@@ -48,7 +48,7 @@ struct WavefrontCurve {
 // be opened, has no "g " line, a line over 4094 characters, another curve type or
 // degree, an index count other than u1 + 3 - u0, an index outside the vertex
 // list, a decreasing knot or a number that cannot be read.
-bool ReadWavefrontCurve(const std::string& path, WavefrontCurve& curve);
+[[nodiscard]] bool ReadWavefrontCurve(const std::string& path, WavefrontCurve& curve);
 
 // The basis functions of a B-spline of degree p over n control points and
 // n + p + 1 non-decreasing knots, with derivatives up to the third.

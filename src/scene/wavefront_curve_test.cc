@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "base/test_support.h"
+#include "testing/files.h"
 
 namespace lumora {
 

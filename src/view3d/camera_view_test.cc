@@ -117,7 +117,7 @@ TEST_F(CameraViewTest, ViewpointMenuListsEveryImage) {
   {
     CImageFile image;
     ASSERT_TRUE(image.Create(4, 3, 24));
-    ASSERT_TRUE(image.Save(plain, 0));
+    ASSERT_TRUE(image.Save(plain, ImageFormatCode::Bmp));
   }
   const int first = CLumoraView::NextCaptureNumber();
   ASSERT_EQ(Capture(), 0);

@@ -31,7 +31,7 @@ void CLumoraView::CaptureCurrent() {
   char name[32];
   std::snprintf(name, sizeof name, "Capture %d", g_captureCounter);
   auto image = std::make_unique<CImageFile>();
-  int format = 1;  // JPEG when the project is saved
+  ImageFormatCode format = ImageFormatCode::Jpeg;  // when the project is saved
   if (!image->CreateImpl(name, format)) return;
   image->SetPath(name);  // the capture's name until it is saved
   m_pCaptureImage = std::move(image);

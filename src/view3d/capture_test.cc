@@ -27,7 +27,7 @@ std::string WriteYellowQuad(const QTemporaryDir& dir, const char* corners) {
   EXPECT_TRUE(texture.Create(4, 4, 24));
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) texture.SetPixelRGB(x, y, 255, 255, 0);
-  EXPECT_TRUE(texture.Save(base + ".bmp", 0));
+  EXPECT_TRUE(texture.Save(base + ".bmp", ImageFormatCode::Bmp));
   return base + ".lys";
 }
 

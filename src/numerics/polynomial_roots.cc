@@ -1,4 +1,4 @@
-#include "contours/polynomial_roots.h"
+#include "numerics/polynomial_roots.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +10,9 @@ constexpr int kMaxIterations = 100;
 constexpr double kRoundOff = 6e-16;  // relative rounding of one Horner step
 constexpr double kRootEps = 2e-12;
 constexpr int kMaxDegree = 99;
+// How near the real axis a root must be, relative to 1 + |root|, to count as real
+// (and how near two real roots must be to count as one).
+constexpr double kRealTolerance = 1e-6;
 }  // namespace
 
 std::complex<double> LaguerreRoot(const std::vector<std::complex<double>>& a, int m,
@@ -87,6 +90,30 @@ std::vector<std::complex<double>> PolynomialRoots(const std::vector<std::complex
     }
     roots[i + 1] = x;
   }
+  return roots;
+}
+
+std::vector<double> RealPolynomialRoots(std::vector<double> c) {
+  while (!c.empty() && c.back() == 0.0) c.pop_back();
+  const std::vector<std::complex<double>> coeffs(c.begin(), c.end());
+  std::vector<double> roots;
+  int clusterSize = 0;
+  double clusterSum = 0.0;
+  auto closeCluster = [&] {
+    if (clusterSize > 0) roots.push_back(clusterSum / clusterSize);
+    clusterSize = 0;
+    clusterSum = 0.0;
+  };
+  // PolynomialRoots sorts by real part, so a cluster is a run of neighbours.
+  for (const std::complex<double>& root : PolynomialRoots(coeffs, true)) {
+    const double tolerance = kRealTolerance * (1.0 + std::abs(root));
+    if (!(std::abs(root.imag()) <= tolerance)) continue;
+    const double x = root.real();
+    if (clusterSize > 0 && !(x - clusterSum / clusterSize <= tolerance)) closeCluster();
+    clusterSum += x;
+    ++clusterSize;
+  }
+  closeCluster();
   return roots;
 }
 

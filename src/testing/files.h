@@ -1,15 +1,17 @@
 #pragma once
 
-// Helpers shared by the test programs: a scratch folder and whole-file reads and
-// writes. Test code only.
+// Files for the tests: scratch folders, whole-file reads and writes.
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 namespace lumora::test {
 
@@ -37,6 +39,13 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
+// A path in the test program's own scratch folder, which is removed at exit.
+inline std::string ScratchPath(const std::string& name) {
+  static const ScratchFolder folder("scratch");
+  return folder / name;
+}
+
+// The whole file; empty when it cannot be read.
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -47,6 +56,18 @@ inline std::string WriteFile(const std::string& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary)
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return path;
+}
+
+// The same for byte vectors.
+inline std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace lumora::test

@@ -17,4 +17,13 @@ std::complex<double> LaguerreRoot(const std::vector<std::complex<double>>& coeff
 std::vector<std::complex<double>> PolynomialRoots(const std::vector<std::complex<double>>& coeffs,
                                                   bool polish);
 
+// The distinct real roots of the real polynomial c[0] + c[1] t + ... + c[n] t^n
+// (trailing zero coefficients dropped, 1 <= n <= 99), ascending: the roots of
+// PolynomialRoots (polished) within 1e-6 (1 + |root|) of the real axis, a cluster
+// of such roots closer together than that counted once at its mean. A multiple
+// root comes out of the iteration as such a cluster, split by about the square
+// root of the rounding error (a double root of size 1 by 1e-8). Empty for a
+// constant or a degree above 99.
+std::vector<double> RealPolynomialRoots(std::vector<double> c);
+
 }  // namespace lumora

@@ -1,4 +1,4 @@
-#include "base/allocation_limit.h"
+#include "testing/allocation_limit.h"
 
 #include <atomic>
 #include <cstdlib>
