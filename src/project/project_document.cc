@@ -1,6 +1,7 @@
 #include "project/project_document.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "project/image_export.h"
 #include "project/project_file.h"
 #include "scene/scene_object.h"
+#include "scene/scene_snapshot.h"
 
 namespace lumora {
 
@@ -65,18 +67,15 @@ void EraseAt(std::vector<T>& list, int i) {
   list.erase(list.begin() + i);
 }
 
+// Scene revisions count across all documents, so that a view moved to another
+// project never mistakes its scene for the one it drew before.
+std::atomic<uint64_t> g_nextSceneRevision{1};
+
 }  // namespace
 
-CLumoraDoc::CLumoraDoc() = default;
+CLumoraDoc::CLumoraDoc() { PublishScene(); }
 
-CLumoraDoc::~CLumoraDoc() {
-  std::lock_guard<std::mutex> lock(m_sceneMutex);
-  m_images.clear();
-  m_cameras.clear();
-  m_snakes.clear();
-  m_pModel.reset();
-  m_pPointCloud.reset();
-}
+CLumoraDoc::~CLumoraDoc() = default;
 
 void CLumoraDoc::SetPathName(const std::string& path) {
   m_pathName = path;
@@ -130,14 +129,11 @@ CSnake* CLumoraDoc::GetSnake(int i) const {
 
 void CLumoraDoc::AddCapturedImage(std::unique_ptr<CImageFile> image, const CCameraMatrix& camera) {
   if (!image) return;
-  {
-    std::lock_guard<std::mutex> lock(m_sceneMutex);
-    m_imagePaths.emplace_back();
-    m_images.push_back(std::move(image));
-    m_cameras.push_back(std::make_unique<CCameraMatrix>(camera));
-    m_snakes.push_back(std::make_unique<CSnake>());
-    ++m_listChanges;
-  }
+  m_imagePaths.emplace_back();
+  m_images.push_back(std::move(image));
+  m_cameras.push_back(std::make_unique<CCameraMatrix>(camera));
+  m_snakes.push_back(std::make_unique<CSnake>());
+  ++m_listChanges;
   RefreshViews();
 }
 
@@ -148,7 +144,6 @@ bool CLumoraDoc::LoadImageWithCompanions(const std::string& path) {
   std::unique_ptr<CCameraMatrix> camera = LoadCamera(CompanionPath(path, ".pa"));
   auto snake = std::make_unique<CSnake>();
   LoadSnake(CompanionPath(path, ".snk"), *snake);
-  std::lock_guard<std::mutex> lock(m_sceneMutex);
   m_imagePaths.emplace_back(path);
   m_images.push_back(std::move(image));
   m_cameras.push_back(std::move(camera));
@@ -176,48 +171,49 @@ void CLumoraDoc::RemoveImage(int i) {
   CloseViewsOf(m_images[i].get());
   // Closing a view cannot change the list, but look the entry up again anyway.
   if (i >= GetImageCount()) return;
-  {
-    std::lock_guard<std::mutex> lock(m_sceneMutex);
-    EraseAt(m_imagePaths, i);
-    EraseAt(m_images, i);
-    EraseAt(m_cameras, i);
-    EraseAt(m_snakes, i);
-    ++m_listChanges;
-  }
+  EraseAt(m_imagePaths, i);
+  EraseAt(m_images, i);
+  EraseAt(m_cameras, i);
+  EraseAt(m_snakes, i);
+  ++m_listChanges;
   RefreshViews();
 }
 
 void CLumoraDoc::DeleteContents() {
   // Image views must not outlive the images they point at.
   for (const auto& image : m_images) CloseViewsOf(image.get());
-  std::lock_guard<std::mutex> lock(m_sceneMutex);
   m_imagePaths.clear();
   m_images.clear();
   m_cameras.clear();
   m_snakes.clear();
   ++m_listChanges;
-  m_pModel.reset();
-  m_pPointCloud.reset();
+  if (m_pModel || m_pPointCloud) {
+    m_pModel.reset();
+    m_pPointCloud.reset();
+    PublishScene();
+  }
 }
 
 // ---- Scene slots -------------------------------------------------------------
 
+// The old object lives on in the snapshots still being drawn and goes with the
+// last of them.
 void CLumoraDoc::SetModel(std::unique_ptr<C3DObject> model) {
-  std::unique_ptr<C3DObject> old;
-  {
-    std::lock_guard<std::mutex> lock(m_sceneMutex);
-    old = std::move(m_pModel);
-    m_pModel = std::move(model);
-  }
+  m_pModel = std::move(model);
+  PublishScene();
 }
 
 void CLumoraDoc::SetPointCloud(std::unique_ptr<C3DObject> cloud) {
-  std::unique_ptr<C3DObject> old;
-  {
-    std::lock_guard<std::mutex> lock(m_sceneMutex);
-    old = std::move(m_pPointCloud);
-    m_pPointCloud = std::move(cloud);
-  }
+  m_pPointCloud = std::move(cloud);
+  PublishScene();
+}
+
+void CLumoraDoc::PublishScene() {
+  auto snapshot = std::make_shared<SceneSnapshot>();
+  snapshot->model = m_pModel;
+  snapshot->pointCloud = m_pPointCloud;
+  snapshot->revision = g_nextSceneRevision.fetch_add(1, std::memory_order_relaxed);
+  m_sceneSnapshot = std::move(snapshot);
 }
 
 // ---- Commands ----------------------------------------------------------------
