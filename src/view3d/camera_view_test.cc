@@ -46,7 +46,7 @@ TEST_F(CameraViewTest, StatisticsLineOnlyWithAModelAndTheAxes) {
 // A quad over the whole picture in the colour the view sets for the model, unlit.
 class FullScreenQuad : public C3DObject {
  public:
-  void Draw() override {
+  void Draw() const override {
     glDisable(GL_LIGHTING);
     glBegin(GL_QUADS);
     glVertex3d(-20, -20, 0);
@@ -89,7 +89,7 @@ TEST_F(CameraViewTest, ArrowKeysTurnByExactlyFiveDegrees) {
   view->OnKeyDown(Qt::Key_6, Qt::KeypadModifier);
   EXPECT_NEAR(std::atan2(view->GetModelview()[8], view->GetModelview()[0]), 5.0 * M_PI / 180,
               1e-14);
-  EXPECT_TRUE(view->WaitUntilIdle());
+  EXPECT_TRUE(WaitUntilIdle(*view));
 }
 
 TEST_F(CameraViewTest, ToggleKeysAndIsometricZoom) {
@@ -107,7 +107,7 @@ TEST_F(CameraViewTest, ToggleKeysAndIsometricZoom) {
   view->OnMouseWheel(120);
   EXPECT_DOUBLE_EQ(view->GetOrthoScale(), 1.0 / (1.0 + 2.0 / 99.0));
   EXPECT_EQ(view->GetModelview()[14], -11.0);
-  EXPECT_TRUE(view->WaitUntilIdle());
+  EXPECT_TRUE(WaitUntilIdle(*view));
 }
 
 TEST_F(CameraViewTest, ViewpointMenuListsEveryImage) {
@@ -145,7 +145,7 @@ TEST_F(CameraViewTest, ViewpointMenuListsEveryImage) {
   for (int i = 0; i < 16; ++i)
     EXPECT_NEAR(view->GetModelview()[i], view3d::InitialModelview()[i], 1e-6) << i;
   EXPECT_FALSE(view->OnCommand(ID_VIEWPOINT_FIRST + 1));
-  EXPECT_TRUE(view->WaitUntilIdle());
+  EXPECT_TRUE(WaitUntilIdle(*view));
 }
 
 // Replacing the scene model and rebuilding the glyphs while the rendering thread
@@ -159,13 +159,13 @@ TEST_F(CameraViewTest, SceneAndGlyphsChangeWhileFramesAreDrawn) {
     view->Rotate(0.05, 0.02);
     if (i % 8 == 0 && Capture() >= 0) ++captures;
   }
-  ASSERT_TRUE(view->WaitUntilIdle());
+  ASSERT_TRUE(WaitUntilIdle(*view));
   EXPECT_EQ(doc->GetImageCount(), captures);
   EXPECT_EQ(view->GetCameraGlyphCount(), captures);
   doc->DeleteContents();
   doc->RefreshViews();
   for (int k = 0; k < 3; ++k) view->PostThreadMessage(WM_GLTHREAD_RENDER);
-  ASSERT_TRUE(view->WaitUntilIdle());
+  ASSERT_TRUE(WaitUntilIdle(*view));
   EXPECT_EQ(view->GetCameraGlyphCount(), 0);
 }
 

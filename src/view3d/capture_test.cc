@@ -68,7 +68,7 @@ TEST_F(CaptureTest, ViewportSizeCommandSetsTheCaptureSize) {
 // Green over the whole upper half of the default view, drawn without lighting.
 class UpperHalf : public C3DObject {
  public:
-  void Draw() override {
+  void Draw() const override {
     glDisable(GL_LIGHTING);
     glColor4d(0.0, 0.8, 0.0, 1.0);
     glBegin(GL_QUADS);
@@ -106,7 +106,7 @@ TEST_F(CaptureTest, PressingCTwiceQuicklyGivesOneImage) {
   view->OnKeyDown(Qt::Key_C, Qt::NoModifier);
   view->OnKeyDown(Qt::Key_C, Qt::NoModifier);
   ASSERT_TRUE(PumpUntil([&] { return !view->IsCapturePending(); }));
-  ASSERT_TRUE(view->WaitUntilIdle());
+  ASSERT_TRUE(WaitUntilIdle(*view));
   EXPECT_EQ(doc->GetImageCount(), 1);
 }
 
@@ -206,7 +206,7 @@ TEST_F(CaptureTest, SetViewpointRestoresTheCapturedCamera) {
   // Up to the single precision GL keeps its matrices in.
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(view->GetModelview()[i], captured[i], 1e-6) << i;
   EXPECT_NEAR(view->GetFovy(), 30.0, 1e-4);
-  EXPECT_TRUE(view->WaitUntilIdle());
+  EXPECT_TRUE(WaitUntilIdle(*view));
 }
 
 // P and -P are the same camera (every point projects to the same pixel). A matrix
@@ -226,7 +226,7 @@ TEST_F(CaptureTest, NegatedCameraGivesTheSameViewpoint) {
   ASSERT_TRUE(view->SetViewpoint(index + 1));
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(view->GetModelview()[i], captured[i], 1e-6) << i;
   EXPECT_NEAR(view->GetFovy(), 45.0, 1e-4);
-  EXPECT_TRUE(view->WaitUntilIdle());
+  EXPECT_TRUE(WaitUntilIdle(*view));
 }
 
 // An isometric capture has no centre and no focal length: its third row is
@@ -244,7 +244,7 @@ TEST_F(CaptureTest, IsometricCaptureGivesNoViewpoint) {
   EXPECT_FALSE(view->SetViewpoint(index));
   EXPECT_EQ(view->GetFovy(), 40.0f);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(view->GetModelview()[i], before[i]) << i;
-  EXPECT_TRUE(view->WaitUntilIdle());
+  EXPECT_TRUE(WaitUntilIdle(*view));
 }
 
 // A textured model leaves texturing on; the axes, glyphs and labels drawn after

@@ -1,0 +1,180 @@
+// Draws a textured model through a context's object cache into an off-screen GL
+// context (a GLX pbuffer on the test display) and reads the pixels back. Skipped
+// where no display or context is to be had.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "scene/model.h"
+#include "view3d/scene_object_cache.h"
+
+// After gtest: the X headers' macros (None, Bool) clash with its names.
+// clang-format off
+#include <GL/gl.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+// clang-format on
+
+namespace lumora {
+
+namespace {
+
+// Odd texel sizes on screen (15 x 21 pixels) put pixel centres on texel centres.
+constexpr int kWidth = 60, kHeight = 42;
+
+class GlContext {
+ public:
+  GlContext() {
+    display_ = XOpenDisplay(nullptr);
+    if (!display_) return;
+    const int attributes[] = {GLX_DRAWABLE_TYPE,
+                              GLX_PBUFFER_BIT,
+                              GLX_RENDER_TYPE,
+                              GLX_RGBA_BIT,
+                              GLX_RED_SIZE,
+                              8,
+                              GLX_GREEN_SIZE,
+                              8,
+                              GLX_BLUE_SIZE,
+                              8,
+                              GLX_DEPTH_SIZE,
+                              16,
+                              None};
+    int count = 0;
+    GLXFBConfig* configs = glXChooseFBConfig(display_, DefaultScreen(display_), attributes, &count);
+    if (!configs || count == 0) return;
+    const int size[] = {GLX_PBUFFER_WIDTH, kWidth, GLX_PBUFFER_HEIGHT, kHeight, None};
+    pbuffer_ = glXCreatePbuffer(display_, configs[0], size);
+    context_ = glXCreateNewContext(display_, configs[0], GLX_RGBA_TYPE, nullptr, True);
+    XFree(configs);
+    if (pbuffer_ && context_)
+      ready_ = glXMakeContextCurrent(display_, pbuffer_, pbuffer_, context_);
+  }
+  ~GlContext() {
+    if (!display_) return;
+    glXMakeContextCurrent(display_, None, None, nullptr);
+    if (context_) glXDestroyContext(display_, context_);
+    if (pbuffer_) glXDestroyPbuffer(display_, pbuffer_);
+    XCloseDisplay(display_);
+  }
+  bool Ready() const { return ready_; }
+
+ private:
+  Display* display_ = nullptr;
+  GLXPbuffer pbuffer_ = 0;
+  GLXContext context_ = nullptr;
+  bool ready_ = false;
+};
+
+// Looks at the model's y-z plane: screen x = model y, screen y = model z, both
+// from 0 to 1 across the viewport.
+void SetUpView() {
+  glViewport(0, 0, kWidth, kHeight);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, 1, 0, 1, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  const double m[16] = {0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1};  // column-major
+  glLoadMatrixd(m);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
+TEST(ModelDrawTest, TextureLiesOnTheYZPlane) {
+  GlContext gl;
+  if (!gl.Ready()) GTEST_SKIP() << "no GL context on this display";
+
+  // A square in the plane x = 0 over y, z in [0, 1], as two triangles.
+  const std::string path =
+      (std::filesystem::path(::testing::TempDir()) / "lumora_model_draw.lys").string();
+  std::ofstream(path) << "4 2  0 0 0  0 1 0  0 1 1  0 0 1  0 1 2  0 2 3\n";
+  C3DModel model;
+  ASSERT_EQ(model.LoadModel(path.c_str(), nullptr), 1);
+  std::filesystem::remove(path);
+
+  // 3 x 2 texels, bottom row first, blue-green-red; padded to 4 x 2 with black, so
+  // the image fills y in [0, 3/4] and z in [0, 1] and the last quarter is black.
+  std::vector<uint8_t> bgr;
+  for (int row = 0; row < 2; ++row)
+    for (int col = 0; col < 3; ++col)
+      bgr.insert(bgr.end(), {static_cast<uint8_t>(40 * col), static_cast<uint8_t>(100 + 100 * row),
+                             static_cast<uint8_t>(250 - 60 * col)});
+  ASSERT_TRUE(model.SetTexturePixels(3, 2, bgr));
+
+  SceneObjectCache cache;
+  SetUpView();
+  ASSERT_TRUE(cache.BindTexture(model));
+  cache.DrawTriangles(model);
+  glFinish();
+  ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  EXPECT_NE(cache.TextureName(model), 0u);
+  std::vector<uint8_t> rgb(3 * kWidth * kHeight);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  auto pixel = [&](int x, int y) { return &rgb[3 * (y * kWidth + x)]; };
+  for (int row = 0; row < 2; ++row)
+    for (int col = 0; col < 3; ++col) {
+      const uint8_t* p = pixel(15 * col + 7, 21 * row + 10);
+      const uint8_t* texel = &bgr[3 * (3 * row + col)];
+      EXPECT_NEAR(p[0], texel[2], 2) << col << " " << row;
+      EXPECT_NEAR(p[1], texel[1], 2) << col << " " << row;
+      EXPECT_NEAR(p[2], texel[0], 2) << col << " " << row;
+    }
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(pixel(15 * 3 + 7, 10)[k], 0);  // the padding
+  // A texture no frame uses any more is deleted at the end of the next frame, and
+  // uploaded afresh when the model is drawn again.
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  ASSERT_NE(bound, 0);
+  EXPECT_TRUE(glIsTexture(static_cast<GLuint>(bound)));
+  cache.EndFrame();  // the frame that drew the model
+  EXPECT_TRUE(glIsTexture(static_cast<GLuint>(bound)));
+  cache.EndFrame();  // a frame without it
+  EXPECT_EQ(cache.TextureName(model), 0u);
+  EXPECT_FALSE(glIsTexture(static_cast<GLuint>(bound)));
+  ASSERT_TRUE(cache.BindTexture(model));
+  cache.DrawTriangles(model);
+  EXPECT_NE(cache.TextureName(model), 0u);
+
+  // New texture pixels are a new revision: drawn with the new texture, not the old.
+  std::vector<uint8_t> green(bgr.size());
+  for (size_t i = 0; i < green.size(); i += 3) green[i + 1] = 200;
+  ASSERT_TRUE(model.SetTexturePixels(3, 2, green));
+  SetUpView();
+  ASSERT_TRUE(cache.BindTexture(model));
+  cache.DrawTriangles(model);
+  glFinish();
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  EXPECT_NEAR(pixel(7, 10)[0], 0, 2);
+  EXPECT_NEAR(pixel(7, 10)[1], 200, 2);
+  EXPECT_NEAR(pixel(7, 10)[2], 0, 2);
+
+  // Without a texture the surface is drawn untextured.
+  model.ClearGeometry();
+  cache.EndFrame();
+  C3DModel plain;
+  std::ofstream(path) << "3 1  0 0 0  0 1 0  0 0 1  0 1 2\n";
+  ASSERT_EQ(plain.LoadModel(path.c_str(), nullptr), 1);
+  std::filesystem::remove(path);
+  SetUpView();
+  glColor3ub(255, 255, 255);
+  EXPECT_FALSE(cache.BindTexture(plain));
+  cache.DrawTriangles(plain);
+  glFinish();
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  EXPECT_EQ(pixel(5, 5)[0], 255);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  cache.Release();
+  EXPECT_EQ(cache.Size(), 0);
+}
+
+}  // namespace
+
+}  // namespace lumora
