@@ -15,22 +15,14 @@
 #include "project/project_document.h"
 #include "scene/scene_object.h"
 #include "view3d/camera_view.h"
+#include "view3d/view_test_support.h"
 
 namespace lumora {
 
 namespace {
 
-void EnsureApplication() {
-  static QApplication* app = [] {
-    static int argc = 1;
-    static char name[] = "view3d_bench";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  (void)app;
-}
-
-bool PumpUntil(const std::function<bool()>& done) {
+// Polls more often than the tests' PumpUntil: a capture takes about a millisecond.
+bool PumpBriefly(const std::function<bool()>& done) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < end) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -73,7 +65,7 @@ struct Setup {
     view->SetDocument(doc.get());
     view->resize(width, height);
     view->show();
-    return PumpUntil([&] { return view->HasContext(); }) && view->WaitUntilIdle(60000) &&
+    return PumpBriefly([&] { return view->HasContext(); }) && WaitUntilIdle(*view, 60000) &&
            view->GetViewportWidth() == width && view->GetViewportHeight() == height;
   }
 };
@@ -88,11 +80,11 @@ void BM_NavigateMillionTriangles(benchmark::State& state) {
   }
   s.doc->RefreshViews();
   s.view->Invalidate();
-  s.view->WaitUntilIdle(60000);  // records the display list
+  WaitUntilIdle(*s.view, 60000);  // records the display list
   for (auto _ : state) {
     s.view->Rotate(0.01, 0.004);
     s.view->Invalidate();
-    s.view->WaitUntilIdle(60000);
+    WaitUntilIdle(*s.view, 60000);
   }
   state.counters["fps"] = benchmark::Counter(state.iterations(), benchmark::Counter::kIsRate);
   state.counters["triangles"] = s.doc->GetModel()->GetTriangleCount();
@@ -114,11 +106,11 @@ void BM_Capture(benchmark::State& state) {
   }
   for (auto _ : state) {
     s.view->CaptureCurrent();
-    PumpUntil([&] { return !s.view->IsCapturePending(); });
+    PumpBriefly([&] { return !s.view->IsCapturePending(); });
     state.PauseTiming();
     if (s.doc->GetImageCount() != 1) state.SkipWithError("capture lost");
     s.doc->RemoveImage(0);
-    s.view->WaitUntilIdle(60000);
+    WaitUntilIdle(*s.view, 60000);
     state.ResumeTiming();
   }
   state.counters["captures_per_s"] =
