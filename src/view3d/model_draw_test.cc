@@ -1,6 +1,7 @@
 // Draws a textured model through a context's object cache into an off-screen GL
-// context (a GLX pbuffer on the test display) and reads the pixels back. Skipped
-// where no display or context is to be had.
+// context (an EGL pbuffer, no window system) and reads the pixels back. Skipped
+// where no such context is to be had.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,14 +10,8 @@
 #include <vector>
 
 #include "scene/model.h"
+#include "view3d/offscreen_context.h"
 #include "view3d/scene_object_cache.h"
-
-// After gtest: the X headers' macros (None, Bool) clash with its names.
-// clang-format off
-#include <GL/gl.h>
-#include <GL/glx.h>
-#include <X11/Xlib.h>
-// clang-format on
 
 namespace lumora {
 
@@ -24,50 +19,6 @@ namespace {
 
 // Odd texel sizes on screen (15 x 21 pixels) put pixel centres on texel centres.
 constexpr int kWidth = 60, kHeight = 42;
-
-class GlContext {
- public:
-  GlContext() {
-    display_ = XOpenDisplay(nullptr);
-    if (!display_) return;
-    const int attributes[] = {GLX_DRAWABLE_TYPE,
-                              GLX_PBUFFER_BIT,
-                              GLX_RENDER_TYPE,
-                              GLX_RGBA_BIT,
-                              GLX_RED_SIZE,
-                              8,
-                              GLX_GREEN_SIZE,
-                              8,
-                              GLX_BLUE_SIZE,
-                              8,
-                              GLX_DEPTH_SIZE,
-                              16,
-                              None};
-    int count = 0;
-    GLXFBConfig* configs = glXChooseFBConfig(display_, DefaultScreen(display_), attributes, &count);
-    if (!configs || count == 0) return;
-    const int size[] = {GLX_PBUFFER_WIDTH, kWidth, GLX_PBUFFER_HEIGHT, kHeight, None};
-    pbuffer_ = glXCreatePbuffer(display_, configs[0], size);
-    context_ = glXCreateNewContext(display_, configs[0], GLX_RGBA_TYPE, nullptr, True);
-    XFree(configs);
-    if (pbuffer_ && context_)
-      ready_ = glXMakeContextCurrent(display_, pbuffer_, pbuffer_, context_);
-  }
-  ~GlContext() {
-    if (!display_) return;
-    glXMakeContextCurrent(display_, None, None, nullptr);
-    if (context_) glXDestroyContext(display_, context_);
-    if (pbuffer_) glXDestroyPbuffer(display_, pbuffer_);
-    XCloseDisplay(display_);
-  }
-  bool Ready() const { return ready_; }
-
- private:
-  Display* display_ = nullptr;
-  GLXPbuffer pbuffer_ = 0;
-  GLXContext context_ = nullptr;
-  bool ready_ = false;
-};
 
 // Looks at the model's y-z plane: screen x = model y, screen y = model z, both
 // from 0 to 1 across the viewport.
@@ -87,7 +38,7 @@ void SetUpView() {
 }
 
 TEST(ModelDrawTest, TextureLiesOnTheYZPlane) {
-  GlContext gl;
+  OffscreenContext gl(kWidth, kHeight);
   if (!gl.Ready()) GTEST_SKIP() << "no GL context on this display";
 
   // A square in the plane x = 0 over y, z in [0, 1], as two triangles.
