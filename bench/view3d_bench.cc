@@ -1,9 +1,13 @@
 // The camera view on the software renderer: frames per second while navigating
 // a 1,000,000-triangle model (the scene display list is replayed every frame),
-// and captures per second at two viewport sizes.
+// and captures per second at two viewport sizes. Each figure has its peer: the
+// same SceneRenderer drawing the same frame in an off-screen context on the
+// benchmark's own thread, with no window, no rendering thread and no hand-off;
+// the ratio is what the view's machinery costs.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/view3d_bench
 
+#include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -13,8 +17,13 @@
 #include <thread>
 
 #include "project/project_document.h"
+#include "scene/primitives.h"
 #include "scene/scene_object.h"
+#include "scene/scene_snapshot.h"
 #include "view3d/camera_view.h"
+#include "view3d/label_font_qt.h"
+#include "view3d/offscreen_context.h"
+#include "view3d/scene_renderer.h"
 #include "view3d/view_test_support.h"
 
 namespace lumora {
@@ -96,6 +105,57 @@ BENCHMARK(BM_NavigateMillionTriangles)
     ->UseRealTime()
     ->MinTime(5.0);
 
+// The peers: a renderer in an off-screen context of the given size, drawing the
+// camera view's frame (axes and statistics on) of a one-object scene.
+struct BareRenderer {
+  BareRenderer(int width, int height, std::unique_ptr<C3DObject> model)
+      : gl(width, height), renderer(&GetLabelFont()) {
+    if (!gl.Ready()) return;
+    renderer.Initialise();
+    auto scene = std::make_shared<SceneSnapshot>();
+    scene->model = std::move(model);
+    inputs.width = width;
+    inputs.height = height;
+    inputs.aspect = static_cast<float>(width) / height;
+    inputs.showAxis = true;
+    inputs.scene = std::move(scene);
+  }
+  ~BareRenderer() {
+    if (gl.Ready()) renderer.Release();
+  }
+  // Turns the camera as the navigation benchmark does, then draws.
+  void Frame() {
+    view3d::SetRotationBlock(inputs.modelview, view3d::RotatedBlock(inputs.modelview, 0.01, 0.004));
+    renderer.Render(inputs);
+  }
+
+  OffscreenContext gl;
+  SceneRenderer renderer;
+  FrameInputs inputs;
+};
+
+void BM_RendererFrameMillionTriangles(benchmark::State& state) {
+  EnsureApplication();  // the label font comes from Qt
+  BareRenderer r(state.range(0), state.range(1), std::make_unique<GridSphere>(708));
+  if (!r.gl.Ready()) {
+    state.SkipWithError("no off-screen context");
+    return;
+  }
+  r.Frame();  // records the display list
+  glFinish();
+  for (auto _ : state) {
+    r.Frame();
+    glFinish();
+  }
+  state.counters["fps"] = benchmark::Counter(state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RendererFrameMillionTriangles)
+    ->Args({640, 480})
+    ->Args({1024, 768})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(5.0);
+
 void BM_Capture(benchmark::State& state) {
   EnsureApplication();
   Setup s;
@@ -117,6 +177,28 @@ void BM_Capture(benchmark::State& state) {
       benchmark::Counter(state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Capture)
+    ->Args({640, 480})
+    ->Args({1024, 768})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_RendererCapture(benchmark::State& state) {
+  EnsureApplication();
+  BareRenderer r(state.range(0), state.range(1), PrimitiveTable[0].sceneClass->CreateObject());
+  if (!r.gl.Ready()) {
+    state.SkipWithError("no off-screen context");
+    return;
+  }
+  for (auto _ : state) {
+    r.renderer.Render(r.inputs);
+    CapturedFrame frame;
+    if (!r.renderer.ReadBackCapture(frame)) state.SkipWithError("capture lost");
+    benchmark::DoNotOptimize(frame.image.GetBits());
+  }
+  state.counters["captures_per_s"] =
+      benchmark::Counter(state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RendererCapture)
     ->Args({640, 480})
     ->Args({1024, 768})
     ->Unit(benchmark::kMillisecond)
