@@ -144,7 +144,6 @@ void SceneRenderer::DrawScene(const SceneSnapshot* scene) {
     glEnable(GL_LIGHTING);
     // A point cloud shows through a translucent model.
     glColor4d(0.4, 0.3, 0.7, cloud ? 0.5 : 1.0);
-    m_cache.BindTexture(*model);
     DrawObject(*model, false);
     // What follows has its own colours.
     glDisable(GL_TEXTURE_2D);
@@ -159,10 +158,12 @@ void SceneRenderer::DrawScene(const SceneSnapshot* scene) {
 
 void SceneRenderer::DrawObject(const C3DObject& object, bool points) {
   m_drawing = &object;
-  if (points)
+  if (points) {
     m_cache.DrawPoints(object);
-  else
+  } else {
+    m_cache.BindTexture(object);
     m_cache.DrawTriangles(object);
+  }
   m_drawing = nullptr;
 }
 

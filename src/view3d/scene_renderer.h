@@ -112,7 +112,8 @@ class SceneRenderer {
 
  private:
   void DrawScene(const SceneSnapshot* scene);
-  // Draws one scene object through the cache, remembering it in case it throws.
+  // Draws one scene object through the cache (triangles with its texture bound,
+  // or points), remembering it in case its upload or drawing throws.
   void DrawObject(const C3DObject& object, bool points);
   bool HasFailed(const C3DObject& object) const;
   void DrawCameraGlyphs(const std::vector<view3d::Mat4>& glyphs);
