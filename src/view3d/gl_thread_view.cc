@@ -487,23 +487,23 @@ void CGLThreadView::SetupProjection() {
 }
 
 void CGLThreadView::RenderFrame() {
-  if (!m_context) return;
   const std::shared_ptr<const FrameInputs> inputs = TakeFrameInputs();
   // Only a request made before this frame began is answered by it, and only once.
   const uint64_t captureSerial = inputs->captureSerial;
   const bool capture = captureSerial > m_captureServed;
   if (capture) m_captureServed = captureSerial;
   std::shared_ptr<CapturedFrame> captured;
-  const bool drawn = RunGuarded([&] {
-    m_renderer->Render(*inputs);
-    if (capture) {
-      // Read the back buffer before the swap: its content after a swap is undefined.
-      auto frame = std::make_shared<CapturedFrame>();
-      if (m_renderer->ReadBackCapture(*frame)) captured = std::move(frame);
-    }
-  });
-  // A failed frame still answers its capture (with nothing), so the view does
-  // not wait for it forever.
+  const bool drawn = m_context && RunGuarded([&] {
+                       m_renderer->Render(*inputs);
+                       if (capture) {
+                         // Read the back buffer before the swap: its content after a swap is
+                         // undefined.
+                         auto frame = std::make_shared<CapturedFrame>();
+                         if (m_renderer->ReadBackCapture(*frame)) captured = std::move(frame);
+                       }
+                     });
+  // A frame that failed (or a view without a context) still answers its capture,
+  // with nothing, so the view does not wait for it forever.
   if (capture)
     PostToView([this, captureSerial, captured] { OnFrameCaptured(captureSerial, captured); });
   if (!drawn) return;  // the last good picture stays on the screen
