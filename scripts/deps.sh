@@ -14,6 +14,8 @@ LUMORA_PACKAGES=(
   libjpeg62-turbo-dev libpng-dev zlib1g-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  # off-screen OpenGL without a window system (drawing tests, the renderer's benchmark peers)
+  libegl-dev
   # test oracles and benchmark references only (the product never links them)
   libgif-dev liblapacke-dev
 )

@@ -1,6 +1,7 @@
 #include "project/project_document.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "project/image_export.h"
 #include "project/project_file.h"
 #include "scene/scene_object.h"
+#include "scene/scene_snapshot.h"
 
 namespace lumora {
 
@@ -75,18 +77,15 @@ void MakeRoomForOne(std::vector<T>& list) {
   if (list.size() == list.capacity()) list.reserve(std::max<size_t>(4, 2 * list.size()));
 }
 
+// Scene revisions count across all documents, so that a view moved to another
+// project never mistakes its scene for the one it drew before.
+std::atomic<uint64_t> g_nextSceneRevision{1};
+
 }  // namespace
 
-CLumoraDoc::CLumoraDoc() = default;
+CLumoraDoc::CLumoraDoc() { PublishScene(); }
 
-CLumoraDoc::~CLumoraDoc() {
-  std::lock_guard<std::mutex> lock(m_sceneMutex);
-  m_images.clear();
-  m_cameras.clear();
-  m_snakes.clear();
-  m_pModel.reset();
-  m_pPointCloud.reset();
-}
+CLumoraDoc::~CLumoraDoc() = default;
 
 void CLumoraDoc::SetPathName(const std::string& path) {
   m_pathName = path;
@@ -140,7 +139,6 @@ CSnake* CLumoraDoc::GetSnake(int i) const {
 
 void CLumoraDoc::AppendImage(FilePath path, std::unique_ptr<CImageFile> image,
                              std::unique_ptr<CCameraMatrix> camera, std::unique_ptr<CSnake> snake) {
-  std::lock_guard<std::mutex> lock(m_sceneMutex);  // reserving moves the lists too
   // Room in all four lists first: after the path, the appends cannot fail, so the
   // lists never get out of step.
   MakeRoomForOne(m_imagePaths);
@@ -197,48 +195,49 @@ void CLumoraDoc::RemoveImage(int i) {
   CloseViewsOf(m_images[i].get());
   // Closing a view cannot change the list, but look the entry up again anyway.
   if (i >= GetImageCount()) return;
-  {
-    std::lock_guard<std::mutex> lock(m_sceneMutex);
-    EraseAt(m_imagePaths, i);
-    EraseAt(m_images, i);
-    EraseAt(m_cameras, i);
-    EraseAt(m_snakes, i);
-    ++m_listChanges;
-  }
+  EraseAt(m_imagePaths, i);
+  EraseAt(m_images, i);
+  EraseAt(m_cameras, i);
+  EraseAt(m_snakes, i);
+  ++m_listChanges;
   RefreshViews();
 }
 
 void CLumoraDoc::DeleteContents() {
   // Image views must not outlive the images they point at.
   for (const auto& image : m_images) CloseViewsOf(image.get());
-  std::lock_guard<std::mutex> lock(m_sceneMutex);
   m_imagePaths.clear();
   m_images.clear();
   m_cameras.clear();
   m_snakes.clear();
   ++m_listChanges;
-  m_pModel.reset();
-  m_pPointCloud.reset();
+  if (m_pModel || m_pPointCloud) {
+    m_pModel.reset();
+    m_pPointCloud.reset();
+    PublishScene();
+  }
 }
 
 // ---- Scene slots -------------------------------------------------------------
 
+// The old object lives on in the snapshots still being drawn and goes with the
+// last of them.
 void CLumoraDoc::SetModel(std::unique_ptr<C3DObject> model) {
-  std::unique_ptr<C3DObject> old;
-  {
-    std::lock_guard<std::mutex> lock(m_sceneMutex);
-    old = std::move(m_pModel);
-    m_pModel = std::move(model);
-  }
+  m_pModel = std::move(model);
+  PublishScene();
 }
 
 void CLumoraDoc::SetPointCloud(std::unique_ptr<C3DObject> cloud) {
-  std::unique_ptr<C3DObject> old;
-  {
-    std::lock_guard<std::mutex> lock(m_sceneMutex);
-    old = std::move(m_pPointCloud);
-    m_pPointCloud = std::move(cloud);
-  }
+  m_pPointCloud = std::move(cloud);
+  PublishScene();
+}
+
+void CLumoraDoc::PublishScene() {
+  auto snapshot = std::make_shared<SceneSnapshot>();
+  snapshot->model = m_pModel;
+  snapshot->pointCloud = m_pPointCloud;
+  snapshot->revision = g_nextSceneRevision.fetch_add(1, std::memory_order_relaxed);
+  m_sceneSnapshot = std::move(snapshot);
 }
 
 // ---- Commands ----------------------------------------------------------------

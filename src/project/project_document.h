@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@ class CCameraMatrix;
 class CImageFile;
 class CSnake;
 class DocumentView;
+struct SceneSnapshot;
 class ExplorerView;
 class ProgressReporter;
 struct ExportRequest;
@@ -46,10 +46,9 @@ class DocumentShell {
 // null). Views never own anything of it; they register here and are told to
 // update after every change of the image list (RefreshViews).
 //
-// Threads: everything runs on the user-interface thread except the 3D view's
-// rendering thread, which reads the two scene slots and the camera list while it
-// draws. It holds SceneMutex() for that; the document takes the same lock while
-// it replaces a slot or changes the lists, and never while it calls out to views.
+// Threads: everything here runs on the user-interface thread. The 3D views'
+// rendering threads never reach the document: they draw the immutable scene
+// snapshots the views hand them (GetSceneSnapshot), which keep the objects alive.
 class CLumoraDoc {
  public:
   CLumoraDoc();
@@ -104,12 +103,16 @@ class CLumoraDoc {
   // lists; RefreshViews. Out-of-range indices are ignored.
   void RemoveImage(int i);
 
-  // ---- Scene slots (each null or one owned object).
+  // ---- Scene slots (each null or one object). An object placed in a slot is
+  // frozen: its mesh and texture must not change any more (rendering threads may
+  // be drawing it); a new scene means a new object in the slot.
   C3DObject* GetModel() const { return m_pModel.get(); }
   C3DObject* GetPointCloud() const { return m_pPointCloud.get(); }
   void SetModel(std::unique_ptr<C3DObject> model);
   void SetPointCloud(std::unique_ptr<C3DObject> cloud);
-  std::mutex& SceneMutex() const { return m_sceneMutex; }
+  // The two slots as they are now, for drawing; a new snapshot (with a new
+  // revision) after every replacement of a slot. Never null.
+  std::shared_ptr<const SceneSnapshot> GetSceneSnapshot() const { return m_sceneSnapshot; }
 
   // ---- Commands (the file dialogs are the shell's; these get the chosen paths).
   // Every command catches what its work throws (running out of memory): none
@@ -167,13 +170,17 @@ class CLumoraDoc {
   [[nodiscard]] bool StoreProjectFile(CArchive& ar, const std::string& projectPath) const;
   // Closes the frames of the image views that show this image.
   void CloseViewsOf(const CImageFile* image);
+  // Takes a new scene snapshot of the two slots.
+  void PublishScene();
 
   std::vector<FilePath> m_imagePaths;
   std::vector<std::unique_ptr<CImageFile>> m_images;
   std::vector<std::unique_ptr<CCameraMatrix>> m_cameras;
   std::vector<std::unique_ptr<CSnake>> m_snakes;
-  std::unique_ptr<C3DObject> m_pModel;
-  std::unique_ptr<C3DObject> m_pPointCloud;
+  // Shared with the scene snapshots that rendering threads may still be drawing.
+  std::shared_ptr<C3DObject> m_pModel;
+  std::shared_ptr<C3DObject> m_pPointCloud;
+  std::shared_ptr<const SceneSnapshot> m_sceneSnapshot;
   ExplorerView* m_pProjectView = nullptr;
 
   std::vector<DocumentView*> m_views;
@@ -184,7 +191,6 @@ class CLumoraDoc {
   // Counts the changes of the image list, so that a series save that keeps the
   // interface alive notices when the list moved under it.
   unsigned m_listChanges = 0;
-  mutable std::mutex m_sceneMutex;
 };
 
 }  // namespace lumora

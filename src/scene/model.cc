@@ -9,24 +9,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string_view>
 
 #include "scene/mesh_distance.h"
-
-#ifndef GL_BGR_EXT
-#define GL_BGR_EXT 0x80E0
-#endif
 
 namespace lumora {
 
 const SceneClass C3DModel::classC3DModel{"C3DModel", &CreateSceneObjectOf<C3DModel>};
 
 namespace {
-
-// Texture names whose deletion waits for the rendering thread.
-std::mutex g_pendingMutex;
-std::vector<uint32_t> g_pendingTextures;
 
 // Blank-separated items of a text buffer, each parsed in full (so "1.5abc" or
 // "3.0" where an integer is due is a fault, not a number and a leftover).
@@ -91,7 +82,7 @@ int NextPowerOfTwo(int v) {
 
 C3DModel::C3DModel() = default;
 
-C3DModel::~C3DModel() { ReleaseTexture(); }
+C3DModel::~C3DModel() = default;
 
 int C3DModel::LoadModel(const char* path, const char* texturePath) {
   std::string text;
@@ -144,6 +135,7 @@ int C3DModel::LoadModel(const char* path, const char* texturePath) {
     triangles = std::move(tri);
     vertexCount = static_cast<int32_t>(v);
     triangleCount = static_cast<int32_t>(t);
+    MarkChanged();
   } catch (const std::bad_alloc&) {
     ClearGeometry();
     return 0;
@@ -158,15 +150,14 @@ int C3DModel::LoadModel(const char* path, const char* texturePath) {
 }
 
 bool C3DModel::SetTexturePixels(int width, int height, std::vector<uint8_t> bgr) {
-  ReleaseTexture();
-  std::vector<uint8_t>().swap(texturePixels);
-  textureWidth = textureHeight = 0;
+  MarkChanged();
+  texture = SceneTexture();
   if (width <= 0 || height <= 0 ||
       bgr.size() != 3 * static_cast<size_t>(width) * static_cast<size_t>(height))
     return false;
-  texturePixels = std::move(bgr);
-  textureWidth = width;
-  textureHeight = height;
+  texture.bgr = std::move(bgr);
+  texture.width = width;
+  texture.height = height;
   return true;
 }
 
@@ -180,101 +171,37 @@ void C3DModel::PadTexture(int width, int height, const std::vector<uint8_t>& bgr
     std::memcpy(&padded[3 * static_cast<size_t>(paddedWidth) * r], &bgr[row * r], row);
 }
 
-void C3DModel::CreateTexture() {
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-  ReleaseTexture();
-  DeletePendingTextures();
-  std::vector<uint8_t> padded;
-  int w = 0, h = 0;
-  if (!texturePixels.empty()) {
-    try {
-      PadTexture(textureWidth, textureHeight, texturePixels, w, h, padded);
-    } catch (const std::bad_alloc&) {
-      padded.clear();  // too large to pad: drawn untextured
-    }
-  }
-  paddedTexture = std::move(padded);
-  if (!paddedTexture.empty()) {
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    textureName = name;
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    // Rows of 3 x width bytes are not 4-byte aligned for widths 1 and 2.
-    GLint alignment = 4;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, w, h, 0, GL_BGR_EXT, GL_UNSIGNED_BYTE,
-                 paddedTexture.data());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-  }
-  textureReady = 1;
-}
-
-void C3DModel::ReleaseTexture() {
-  if (textureName != 0) {
-    std::lock_guard<std::mutex> lock(g_pendingMutex);
-    g_pendingTextures.push_back(textureName);
-    textureName = 0;
-  }
-  textureReady = 0;
-}
-
-void DeletePendingTextures() {
-  std::vector<uint32_t> names;
-  {
-    std::lock_guard<std::mutex> lock(g_pendingMutex);
-    if (g_pendingTextures.empty()) return;
-    names.swap(g_pendingTextures);
-  }
-  glDeleteTextures(static_cast<GLsizei>(names.size()), names.data());
-}
-
-void C3DModel::Draw() {
+void C3DModel::Draw() const {
   if (triangleCount <= 0 || vertexCount <= 0) return;
-  DeletePendingTextures();
   glPointSize(3.0f);
   glLineWidth(0.5f);
-  if (!textureReady) CreateTexture();
-  if (!texturePixels.empty() && textureName != 0) {
-    glBindTexture(GL_TEXTURE_2D, textureName);
-    glEnable(GL_TEXTURE_2D);
-  } else {
-    glDisable(GL_TEXTURE_2D);
-  }
   DrawTriangles(true);
 }
 
 void C3DModel::ClearGeometry() {
-  ReleaseTexture();
-  std::vector<uint8_t>().swap(texturePixels);
-  std::vector<uint8_t>().swap(paddedTexture);
-  textureWidth = textureHeight = 0;
+  texture = SceneTexture();
   DropDistanceCache();
   C3DObject::ClearGeometry();
 }
 
 void C3DModel::DropDistanceCache() {
-  distance_.reset();
-  distanceHint_ = -1;
+  distanceTree.reset();
+  distanceHint = -1;
 }
 
 const TriangleMeshDistance* C3DModel::Hierarchy() {
   if (triangleCount <= 0) return nullptr;
-  if (!distance_) {
+  if (!distanceTree) {
     auto d = std::make_unique<TriangleMeshDistance>();
     if (!d->Build(vertices.data(), vertexCount, triangles.data(), triangleCount)) return nullptr;
-    distance_ = std::move(d);
+    distanceTree = std::move(d);
   }
-  return distance_.get();
+  return distanceTree.get();
 }
 
 double C3DModel::DistanceTo(double x, double y, double z) {
   const TriangleMeshDistance* d = Hierarchy();
-  return d ? d->Distance(x, y, z, &distanceHint_) : 0.0;
+  return d ? d->Distance(x, y, z, &distanceHint) : 0.0;
 }
 
 void C3DModel::DistancesTo(const double* points, size_t n, double* out) {

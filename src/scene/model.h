@@ -17,14 +17,9 @@ class TriangleMeshDistance;
 // normals are the area-weighted sums of the face normals, scaled to unit length.
 //
 // The model may carry a texture (bottom row first, blue-green-red, no row
-// padding), mapped by the planar projection (s, t) = (y, z).
-//
-// Texture threads: a GL texture name can only be made or deleted where the
-// rendering thread's context is current. CreateTexture and Draw run on the
-// rendering thread. ReleaseTexture may be called from either thread: it never
-// calls GL itself but hands the name to a process-wide deletion queue and clears
-// the ready flag; DeletePendingTextures (called by Draw, and by the view at the
-// start of every frame) deletes the queued names on the rendering thread.
+// padding), mapped by the planar projection (s, t) = (y, z): Draw sends those
+// texture coordinates, and whoever draws the model uploads GetTexture() into its
+// own context and binds it first. The model itself holds no GL names.
 //
 // DistanceTo is the true point-to-mesh distance (a bounding-volume hierarchy is
 // built on the first call and kept until the geometry changes): signed, negative
@@ -38,7 +33,8 @@ class C3DModel : public C3DObject {
   ~C3DModel() override;
   const SceneClass* GetRuntimeClass() const override { return &classC3DModel; }
 
-  void Draw() override;
+  void Draw() const override;
+  const SceneTexture* GetTexture() const override { return HasTexture() ? &texture : nullptr; }
   double DistanceTo(double x, double y, double z) override;
   void DistancesTo(const double* points, size_t n, double* out) override;
   void ClearGeometry() override;
@@ -50,26 +46,19 @@ class C3DModel : public C3DObject {
   // the object empty. A texture that fails to load leaves the model untextured.
   virtual int LoadModel(const char* path, const char* texturePath);
 
-  // Rendering thread only: uploads the texture pixels, padded with black to
-  // power-of-two sides, and sets the ready flag (also without pixels).
-  virtual void CreateTexture();
-
-  // Either thread: queues the texture name for deletion (see above) and clears
-  // the ready flag, so the next Draw uploads again.
-  virtual void ReleaseTexture();
-
-  // Takes the texture pixels (width x height x 3 bytes, bottom row first, BGR)
-  // and marks the texture for upload. Returns false (untextured) on a size
-  // mismatch.
+  // Takes the texture pixels (width x height x 3 bytes, bottom row first, BGR);
+  // the revision changes, so drawers upload the new texture. Returns false
+  // (untextured) on a size mismatch.
   bool SetTexturePixels(int width, int height, std::vector<uint8_t> bgr);
 
-  bool HasTexture() const { return !texturePixels.empty(); }
-  int TextureWidth() const { return textureWidth; }
-  int TextureHeight() const { return textureHeight; }
-  const std::vector<uint8_t>& TexturePixels() const { return texturePixels; }
-  bool TextureReady() const { return textureReady != 0; }
+  bool HasTexture() const { return !texture.bgr.empty(); }
+  int TextureWidth() const { return texture.width; }
+  int TextureHeight() const { return texture.height; }
+  const std::vector<uint8_t>& TexturePixels() const { return texture.bgr; }
 
-  // The padded upload buffer CreateTexture builds: side lengths and bytes.
+  // The texture as it is uploaded: black padding up to power-of-two sides (the
+  // image in the corner [0, w/w'] x [0, h/h'] of texture space). Side lengths and
+  // bytes.
   static void PadTexture(int width, int height, const std::vector<uint8_t>& bgr, int& paddedWidth,
                          int& paddedHeight, std::vector<uint8_t>& padded);
 
@@ -81,20 +70,13 @@ class C3DModel : public C3DObject {
   // Builds the hierarchy on first use; null for a model without triangles.
   const TriangleMeshDistance* Hierarchy();
 
-  std::vector<uint8_t> texturePixels;
-  std::vector<uint8_t> paddedTexture;
-  uint32_t textureName = 0;
-  int32_t textureWidth = 0;
-  int32_t textureHeight = 0;
-  int32_t textureReady = 0;
+  SceneTexture texture;
 
-  std::unique_ptr<TriangleMeshDistance> distance_;
-  int distanceHint_ = -1;
+  // The distance hierarchy is a cache: building it does not change the mesh, so
+  // it may happen on a frozen object while rendering threads draw it.
+  std::unique_ptr<TriangleMeshDistance> distanceTree;
+  int distanceHint = -1;
 };
-
-// Rendering thread, context current: deletes every texture name queued by
-// ReleaseTexture. Cheap when nothing is queued.
-void DeletePendingTextures();
 
 // The texture beside a model file: folder + base name + ".jpg", ".bmp", ".gif" or
 // ".pgm", the first that exists in that order (a name differing only in case

@@ -137,9 +137,10 @@ TEST_F(ModelTest, TexturePaddedToPowersOfTwo) {
   EXPECT_EQ(ph, 1);
 
   C3DModel model;
+  const uint64_t revision = model.GetRevision();
   EXPECT_TRUE(model.SetTexturePixels(w, h, bgr));
   EXPECT_TRUE(model.HasTexture());
-  EXPECT_FALSE(model.TextureReady());
+  EXPECT_NE(model.GetRevision(), revision);  // drawers upload the new texture
   EXPECT_FALSE(model.SetTexturePixels(w, h, std::vector<uint8_t>(5)));
   EXPECT_FALSE(model.HasTexture());
 }

@@ -2,11 +2,21 @@
 
 #include <GL/gl.h>
 
+#include <atomic>
 #include <cstddef>
 
 namespace lumora {
 
+namespace {
+
+// Ids start at 1, so 0 never names an object.
+std::atomic<uint64_t> g_nextObjectId{1};
+
+}  // namespace
+
 const SceneClass C3DObject::classC3DObject{"C3DObject", &CreateSceneObjectOf<C3DObject>};
+
+C3DObject::C3DObject() : objectId(g_nextObjectId.fetch_add(1, std::memory_order_relaxed)) {}
 
 void C3DObject::GetVertex(int index, double& x, double& y, double& z) const {
   if (index < 0 || index >= vertexCount) {
@@ -19,16 +29,16 @@ void C3DObject::GetVertex(int index, double& x, double& y, double& z) const {
   z = v[2];
 }
 
-void C3DObject::DrawPoints() {
+void C3DObject::DrawPoints() const {
   if (vertexCount <= 0) return;
   glBegin(GL_POINTS);
   for (int i = 0; i < vertexCount; ++i) glVertex3dv(&vertices[3 * static_cast<size_t>(i)]);
   glEnd();
 }
 
-void C3DObject::Draw() { DrawTriangles(false); }
+void C3DObject::Draw() const { DrawTriangles(false); }
 
-void C3DObject::DrawTriangles(bool texCoordFromYZ) {
+void C3DObject::DrawTriangles(bool texCoordFromYZ) const {
   if (triangleCount <= 0 || vertexCount <= 0) return;
   const bool withNormals = normals.size() == vertices.size();
   glBegin(GL_TRIANGLES);
@@ -55,6 +65,7 @@ void C3DObject::ClearGeometry() {
   std::vector<int32_t>().swap(triangles);
   vertexCount = 0;
   triangleCount = 0;
+  ++revision;
 }
 
 void C3DObject::AllocateMesh(int vertexCountIn, int triangleCountIn, bool withNormals) {
@@ -65,6 +76,7 @@ void C3DObject::AllocateMesh(int vertexCountIn, int triangleCountIn, bool withNo
   triangles.assign(3 * static_cast<size_t>(triangleCountIn), 0);
   vertexCount = vertexCountIn;
   triangleCount = triangleCountIn;
+  ++revision;
 }
 
 void C3DObject::SetVertex(int index, double x, double y, double z) {
@@ -72,6 +84,7 @@ void C3DObject::SetVertex(int index, double x, double y, double z) {
   v[0] = x;
   v[1] = y;
   v[2] = z;
+  ++revision;
 }
 
 void C3DObject::SetNormal(int index, double x, double y, double z) {
@@ -79,6 +92,7 @@ void C3DObject::SetNormal(int index, double x, double y, double z) {
   n[0] = x;
   n[1] = y;
   n[2] = z;
+  ++revision;
 }
 
 void C3DObject::SetTriangle(int index, int32_t a, int32_t b, int32_t c) {
@@ -86,6 +100,7 @@ void C3DObject::SetTriangle(int index, int32_t a, int32_t b, int32_t c) {
   t[0] = a;
   t[1] = b;
   t[2] = c;
+  ++revision;
 }
 
 }  // namespace lumora

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <atomic>
+#include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "numerics/matrix.h"
 #include "project/document_view.h"
 #include "view3d/gl_thread_view.h"
-#include "view3d/label_font.h"
 
 class QMenu;
 
@@ -36,10 +34,10 @@ enum LumoraViewCommand : int {
 // view's virtual camera; perspective or isometric; captures the current picture
 // with its exact 3 x 4 camera into the project.
 //
-// Threads: the rendering thread reads the document's scene slots only while it
-// records the scene display list, holding the document's SceneMutex (the document
-// replaces slots under the same lock); the glyph array is built on the UI thread
-// and handed over to the rendering thread between frames.
+// Threads: everything here runs on the UI thread. A frame draws only what the
+// view publishes for it (FillFrameInputs): the camera and flags, the glyph array
+// and the document's scene snapshot; it never reaches the document. The read-back
+// of a capture comes back to the UI thread (OnFrameCaptured).
 class CLumoraView : public CGLThreadView, public DocumentView {
   Q_OBJECT
 
@@ -70,7 +68,7 @@ class CLumoraView : public CGLThreadView, public DocumentView {
   void CaptureCurrent();
   // Hands the captured image and its camera to the document (or drops them).
   void OnCaptureDone();
-  bool IsCapturePending() const { return m_captureRequested.load() || m_pCaptureImage; }
+  bool IsCapturePending() const { return m_captureRequested || m_pCaptureImage; }
   // The camera matrix of the last capture (3 x 4).
   const CMatrix& GetCaptureCamera() const { return m_captureCamera; }
   // The process-wide number the next capture will be named with.
@@ -93,52 +91,32 @@ class CLumoraView : public CGLThreadView, public DocumentView {
   int GetCameraGlyphCount() const { return m_cameraGlyphCount; }
 
  protected:
-  void InitScene() override;
-  void SetupProjection() override;
-  void RenderFrame() override;
-  void RenderScene() override;
-  void DestroyGLContext() override;
+  void FillFrameInputs(FrameInputs& inputs) const override;
+  void OnFrameCaptured(uint64_t serial, std::shared_ptr<CapturedFrame> frame) override;
   // Pops up the context menu with its "Set Viewpoint" submenu at a view point.
   virtual void ShowViewpointMenu(int x, int y);
 
  private:
-  // Draws the model and the point cloud; the caller holds the document's SceneMutex().
-  void DrawSceneObjects();
-  void DrawCameraGlyph();
-  void DrawAxes();
-  void ReadBackCapture();
-  void Toggle(std::atomic<bool>& flag);
+  void Toggle(bool& flag);
 
-  CLumoraDoc* m_pDocument = nullptr;  // written by the UI thread under m_lock
-  const LabelFont* m_font = nullptr;  // rasterised on the UI thread
+  CLumoraDoc* m_pDocument = nullptr;
 
-  // UI thread: the glyphs of the last update, waiting for the next frame.
-  std::mutex m_glyphMutex;
-  std::vector<view3d::Mat4> m_pendingGlyphs;
-  bool m_glyphsChanged = false;
-  int m_cameraGlyphCount = 0;  // UI thread's count
-  // Rendering thread: the glyphs it draws.
-  std::vector<view3d::Mat4> m_cameraGlyphs;
+  // Camera-to-world transforms of the document's cameras, shared with the frames
+  // that draw them (a rebuild makes a new array).
+  std::shared_ptr<const std::vector<view3d::Mat4>> m_cameraGlyphs;
+  int m_cameraGlyphCount = 0;
 
   int m_rbuttonDownPoint[2] = {-1, -1};
-  std::atomic<bool> m_showCameras{false};
-  std::atomic<bool> m_showAxis{true};
-  std::atomic<bool> m_wireframe{false};
-  std::atomic<bool> m_cullBackFaces{true};
-  std::atomic<bool> m_captureRequested{false};
+  bool m_showCameras = false;
+  bool m_showAxis = true;
+  bool m_wireframe = false;
+  bool m_cullBackFaces = true;
+  bool m_captureRequested = false;
+  uint64_t m_captureSerial = 0;  // of the request in flight (or the last one)
   std::unique_ptr<CImageFile> m_pCaptureImage;
   CMatrix m_captureCamera;
-  std::atomic<bool> m_sceneListDirty{true};
-  int m_sceneList = -1;  // rendering thread
-  std::atomic<bool> m_perspective{true};
-  double m_orthoScale = 1.0;  // written by the UI thread under m_lock
-
-  // Statistics of the scene as last recorded into the display list (rendering thread).
-  bool m_hasModel = false;
-  bool m_hasPointCloud = false;
-  int m_modelTriangles = 0;
-  int m_modelVertices = 0;
-  int m_cloudVertices = 0;
+  bool m_perspective = true;
+  double m_orthoScale = 1.0;
 };
 
 }  // namespace lumora

@@ -28,7 +28,7 @@ class CameraViewFixture : public ::testing::Test {
     view->resize(640, 480);
     view->show();
     ASSERT_TRUE(PumpUntil([&] { return view->HasContext(); }));
-    ASSERT_TRUE(view->WaitUntilIdle());
+    ASSERT_TRUE(WaitUntilIdle(*view));
     ASSERT_EQ(view->GetViewportWidth(), 640);
     ASSERT_EQ(view->GetViewportHeight(), 480);
   }

@@ -3,8 +3,12 @@
 #include <QDir>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
+#include "base/messages.h"
 #include "scene/scene_object.h"
 #include "view3d/camera_view_fixture.h"
 
@@ -46,7 +50,7 @@ TEST_F(CameraViewTest, StatisticsLineOnlyWithAModelAndTheAxes) {
 // A quad over the whole picture in the colour the view sets for the model, unlit.
 class FullScreenQuad : public C3DObject {
  public:
-  void Draw() override {
+  void Draw() const override {
     glDisable(GL_LIGHTING);
     glBegin(GL_QUADS);
     glVertex3d(-20, -20, 0);
@@ -81,6 +85,77 @@ TEST_F(CameraViewTest, PointCloudMakesTheModelTranslucent) {
   EXPECT_NEAR(b, 217, 1);
 }
 
+// A scene object with a fault: its drawing throws halfway through a triangle list
+// (the first time the view records it, inside the display list).
+class FaultyObject : public C3DObject {
+ public:
+  void Draw() const override {
+    glBegin(GL_TRIANGLES);
+    glVertex3d(0, 0, 0);
+    throw std::runtime_error("injected fault");
+  }
+};
+
+TEST_F(CameraViewTest, FrameThatThrowsIsReportedOnceAndTheViewGoesOn) {
+  // How plainly red the x axis is near (1.5, 0, 0) in capture i.
+  auto redOfTheXAxis = [&](int i) {
+    double u, v;
+    doc->GetCamera(i)->Project(1.5, 0, 0, u, v);
+    int best = -255;
+    for (int dv = -1; dv <= 1; ++dv) {
+      uint8_t rgb[3];
+      TopDownPixel(*doc->GetImage(i), static_cast<int>(std::floor(u)),
+                   static_cast<int>(std::floor(v)) + 1 + dv, rgb);
+      best = std::max(best, std::min(rgb[0] - rgb[1], rgb[0] - rgb[2]));
+    }
+    return best;
+  };
+  RecordingMessageSink messages;
+  doc->SetModel(std::make_unique<FaultyObject>());
+  doc->RefreshViews();
+  ASSERT_TRUE(PumpUntil([&] { return !messages.texts.empty(); }));
+  ASSERT_TRUE(WaitUntilIdle(*view));
+  ASSERT_TRUE(view->IsThreadRunning());
+
+  // The next frames draw the rest of the scene: captures come back with the axes.
+  for (int i = 0; i < 3; ++i) {
+    view->Rotate(0.02, 0.01);
+    view->Invalidate();
+    const int index = Capture();
+    ASSERT_GE(index, 0) << i;
+    EXPECT_GT(redOfTheXAxis(index), 60) << i;
+  }
+  ASSERT_TRUE(WaitUntilIdle(*view));
+  ASSERT_EQ(messages.texts.size(), 1u);
+  EXPECT_NE(messages.texts[0].find("injected fault"), std::string::npos);
+
+  // A fault in the very frame that answers a capture: the capture is dropped
+  // rather than left pending, and the next one works again.
+  doc->SetModel(std::make_unique<FaultyObject>());
+  doc->RefreshViews();
+  const int images = doc->GetImageCount();
+  view->CaptureCurrent();
+  ASSERT_TRUE(PumpUntil([&] { return !view->IsCapturePending(); }));
+  ASSERT_TRUE(WaitUntilIdle(*view));
+  EXPECT_EQ(doc->GetImageCount(), images);
+  EXPECT_EQ(messages.texts.size(), 2u);  // another fault, reported once
+
+  // A sound model replaces the faulty one and is drawn.
+  view->OnCommand(ID_SHOW_AXIS);
+  view->ResetView();
+  view->Translate(0, 0, -12);
+  doc->SetModel(std::make_unique<FullScreenQuad>());
+  doc->RefreshViews();
+  const int index = Capture();
+  ASSERT_GE(index, 0);
+  uint8_t r, g, b;
+  doc->GetImage(index)->GetPixelRGB(320, 240, r, g, b);
+  EXPECT_NEAR(r, 102, 1);
+  EXPECT_NEAR(g, 77, 1);
+  EXPECT_NEAR(b, 178, 1);
+  EXPECT_EQ(messages.texts.size(), 2u);
+}
+
 TEST_F(CameraViewTest, ArrowKeysTurnByExactlyFiveDegrees) {
   view->OnKeyDown(Qt::Key_Left, Qt::NoModifier);
   EXPECT_NEAR(std::atan2(view->GetModelview()[8], view->GetModelview()[0]), -5.0 * M_PI / 180,
@@ -89,7 +164,7 @@ TEST_F(CameraViewTest, ArrowKeysTurnByExactlyFiveDegrees) {
   view->OnKeyDown(Qt::Key_6, Qt::KeypadModifier);
   EXPECT_NEAR(std::atan2(view->GetModelview()[8], view->GetModelview()[0]), 5.0 * M_PI / 180,
               1e-14);
-  EXPECT_TRUE(view->WaitUntilIdle());
+  EXPECT_TRUE(WaitUntilIdle(*view));
 }
 
 TEST_F(CameraViewTest, ToggleKeysAndIsometricZoom) {
@@ -107,7 +182,7 @@ TEST_F(CameraViewTest, ToggleKeysAndIsometricZoom) {
   view->OnMouseWheel(120);
   EXPECT_DOUBLE_EQ(view->GetOrthoScale(), 1.0 / (1.0 + 2.0 / 99.0));
   EXPECT_EQ(view->GetModelview()[14], -11.0);
-  EXPECT_TRUE(view->WaitUntilIdle());
+  EXPECT_TRUE(WaitUntilIdle(*view));
 }
 
 TEST_F(CameraViewTest, ViewpointMenuListsEveryImage) {
@@ -145,7 +220,7 @@ TEST_F(CameraViewTest, ViewpointMenuListsEveryImage) {
   for (int i = 0; i < 16; ++i)
     EXPECT_NEAR(view->GetModelview()[i], view3d::InitialModelview()[i], 1e-6) << i;
   EXPECT_FALSE(view->OnCommand(ID_VIEWPOINT_FIRST + 1));
-  EXPECT_TRUE(view->WaitUntilIdle());
+  EXPECT_TRUE(WaitUntilIdle(*view));
 }
 
 // Replacing the scene model and rebuilding the glyphs while the rendering thread
@@ -159,13 +234,13 @@ TEST_F(CameraViewTest, SceneAndGlyphsChangeWhileFramesAreDrawn) {
     view->Rotate(0.05, 0.02);
     if (i % 8 == 0 && Capture() >= 0) ++captures;
   }
-  ASSERT_TRUE(view->WaitUntilIdle());
+  ASSERT_TRUE(WaitUntilIdle(*view));
   EXPECT_EQ(doc->GetImageCount(), captures);
   EXPECT_EQ(view->GetCameraGlyphCount(), captures);
   doc->DeleteContents();
   doc->RefreshViews();
   for (int k = 0; k < 3; ++k) view->PostThreadMessage(WM_GLTHREAD_RENDER);
-  ASSERT_TRUE(view->WaitUntilIdle());
+  ASSERT_TRUE(WaitUntilIdle(*view));
   EXPECT_EQ(view->GetCameraGlyphCount(), 0);
 }
 

@@ -1,14 +1,20 @@
 #include <GL/gl.h>
 
 #include <QDir>
+#include <QOpenGLContext>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 
 #include "scene/model.h"
 #include "scene/scene_object.h"
+#include "scene/scene_snapshot.h"
 #include "view3d/camera_view_fixture.h"
+#include "view3d/scene_renderer.h"
 
 namespace lumora {
 
@@ -68,7 +74,7 @@ TEST_F(CaptureTest, ViewportSizeCommandSetsTheCaptureSize) {
 // Green over the whole upper half of the default view, drawn without lighting.
 class UpperHalf : public C3DObject {
  public:
-  void Draw() override {
+  void Draw() const override {
     glDisable(GL_LIGHTING);
     glColor4d(0.0, 0.8, 0.0, 1.0);
     glBegin(GL_QUADS);
@@ -106,7 +112,7 @@ TEST_F(CaptureTest, PressingCTwiceQuicklyGivesOneImage) {
   view->OnKeyDown(Qt::Key_C, Qt::NoModifier);
   view->OnKeyDown(Qt::Key_C, Qt::NoModifier);
   ASSERT_TRUE(PumpUntil([&] { return !view->IsCapturePending(); }));
-  ASSERT_TRUE(view->WaitUntilIdle());
+  ASSERT_TRUE(WaitUntilIdle(*view));
   EXPECT_EQ(doc->GetImageCount(), 1);
 }
 
@@ -206,7 +212,7 @@ TEST_F(CaptureTest, SetViewpointRestoresTheCapturedCamera) {
   // Up to the single precision GL keeps its matrices in.
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(view->GetModelview()[i], captured[i], 1e-6) << i;
   EXPECT_NEAR(view->GetFovy(), 30.0, 1e-4);
-  EXPECT_TRUE(view->WaitUntilIdle());
+  EXPECT_TRUE(WaitUntilIdle(*view));
 }
 
 // P and -P are the same camera (every point projects to the same pixel). A matrix
@@ -226,7 +232,7 @@ TEST_F(CaptureTest, NegatedCameraGivesTheSameViewpoint) {
   ASSERT_TRUE(view->SetViewpoint(index + 1));
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(view->GetModelview()[i], captured[i], 1e-6) << i;
   EXPECT_NEAR(view->GetFovy(), 45.0, 1e-4);
-  EXPECT_TRUE(view->WaitUntilIdle());
+  EXPECT_TRUE(WaitUntilIdle(*view));
 }
 
 // An isometric capture has no centre and no focal length: its third row is
@@ -244,7 +250,7 @@ TEST_F(CaptureTest, IsometricCaptureGivesNoViewpoint) {
   EXPECT_FALSE(view->SetViewpoint(index));
   EXPECT_EQ(view->GetFovy(), 40.0f);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(view->GetModelview()[i], before[i]) << i;
-  EXPECT_TRUE(view->WaitUntilIdle());
+  EXPECT_TRUE(WaitUntilIdle(*view));
 }
 
 // A textured model leaves texturing on; the axes, glyphs and labels drawn after
@@ -314,6 +320,106 @@ TEST_F(CaptureTest, ReopenedViewShowsTheTextureAgain) {
   OpenView();
   lookAtWall();
   EXPECT_TRUE(centreIsYellow());
+}
+
+// Notes, on a rendering thread after the scene is drawn, which context is
+// current and the size of the texture bound for the model in it.
+class ContextProbe : public RenderHooks {
+ public:
+  void AfterScene(const FrameInputs& inputs) override {
+    if (!inputs.scene || !inputs.scene->model) return;
+    GLint width = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    std::lock_guard lock(mutex);
+    contexts.insert(QOpenGLContext::currentContext());
+    textureWidths.insert(width);
+    ++frames;
+  }
+  std::mutex mutex;
+  std::set<const void*> contexts;
+  std::set<int> textureWidths;
+  int frames = 0;
+};
+
+// Two camera views of one project in one process, each rendering in a context of
+// its own: both draw the textured model from GL objects made in their own context
+// and capture a correct picture.
+TEST_F(CaptureTest, TwoViewsOfOneSceneEachCaptureFromTheirOwnContext) {
+  view.reset();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // A 4 x 4 wall in the plane x = 0, textured yellow.
+  doc->OnImportModel(WriteYellowQuad(dir, "0 -2 -2\n0 2 -2\n0 2 2\n0 -2 2\n"));
+  ASSERT_NE(doc->GetModel(), nullptr);
+
+  auto probes = std::array{std::make_shared<ContextProbe>(), std::make_shared<ContextProbe>()};
+  std::array<std::unique_ptr<CLumoraView>, 2> views;
+  for (int k = 0; k < 2; ++k) {
+    views[k] = std::make_unique<CLumoraView>();
+    ASSERT_TRUE(views[k]->SetRenderHooks(probes[k]));
+    views[k]->SetDocument(doc.get());
+    views[k]->resize(640, 480);
+    views[k]->show();
+  }
+  // Two viewpoints on the wall, from either side of the x axis.
+  views[0]->LookAt(12, 0, 0, 0, 0, 0, 0, 0, 1);
+  views[1]->LookAt(9, -4, 2, 0, 0, 0, 0, 0, 1);
+  for (auto& v : views) {
+    ASSERT_TRUE(PumpUntil([&] { return v->HasContext(); }));
+    v->OnCommand(ID_SHOW_AXIS);  // the wall alone
+  }
+
+  for (int k = 0; k < 2; ++k) {
+    const int index = doc->GetImageCount();
+    views[k]->CaptureCurrent();
+    ASSERT_TRUE(PumpUntil([&] { return !views[k]->IsCapturePending(); }));
+    ASSERT_EQ(doc->GetImageCount(), index + 1);
+    const CImageFile& image = *doc->GetImage(index);
+    const CCameraMatrix& camera = *doc->GetCamera(index);
+    const std::string shot = (std::filesystem::path(::testing::TempDir()) /
+                              ("lumora_two_views_" + std::to_string(k) + ".png"))
+                                 .string();
+    CImageFile copy;
+    ASSERT_TRUE(copy.Create(image.GetWidth(), image.GetHeight(), 24));
+    for (int y = 0; y < image.GetHeight(); ++y)
+      for (int x = 0; x < image.GetWidth(); ++x) {
+        uint8_t r, g, b;
+        image.GetPixelRGB(x, y, r, g, b);
+        copy.SetPixelRGB(x, y, r, g, b);
+      }
+    EXPECT_TRUE(copy.Save(shot, ImageFormatCode::Png));
+    // Points on the wall are yellow, points beside it white background.
+    auto pixelAt = [&](double y, double z, uint8_t rgb[3]) {
+      double u, v;
+      ASSERT_TRUE(camera.Project(0, y, z, u, v));
+      TopDownPixel(image, static_cast<int>(std::floor(u)), static_cast<int>(std::floor(v)) + 1,
+                   rgb);
+    };
+    for (const auto& [y, z] : {std::pair{0.0, 0.0}, {1.5, 1.5}, {-1.5, -1.0}, {1.0, -1.7}}) {
+      uint8_t rgb[3];
+      pixelAt(y, z, rgb);
+      EXPECT_GT(rgb[0], 200) << "view " << k << " at " << y << ", " << z << " (" << shot << ")";
+      EXPECT_GT(rgb[1], 200) << "view " << k << " at " << y << ", " << z;
+      EXPECT_LT(rgb[2], 80) << "view " << k << " at " << y << ", " << z;
+    }
+    for (const auto& [y, z] : {std::pair{3.0, 0.0}, {0.0, -3.0}}) {
+      uint8_t rgb[3];
+      pixelAt(y, z, rgb);
+      EXPECT_TRUE(IsWhite(rgb)) << "view " << k << " at " << y << ", " << z;
+    }
+  }
+  for (auto& v : views) ASSERT_TRUE(WaitUntilIdle(*v));
+
+  // Each view drew in one context, not the other's, and the texture it bound there
+  // was the model's (4 texels wide), made in that context.
+  for (auto& probe : probes) {
+    std::lock_guard lock(probe->mutex);
+    EXPECT_GT(probe->frames, 0);
+    EXPECT_EQ(probe->contexts.size(), 1u);
+    EXPECT_EQ(probe->textureWidths, std::set<int>{4});
+  }
+  EXPECT_NE(*probes[0]->contexts.begin(), *probes[1]->contexts.begin());
+  for (auto& v : views) v.reset();
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 #include "view3d/gl_thread_view.h"
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
@@ -11,18 +9,36 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <chrono>
-#include <system_error>
+#include <exception>
+#include <string>
 
 #include "base/archive.h"
 #include "base/messages.h"
+#include "view3d/label_font_qt.h"
+#include "view3d/scene_renderer.h"
 
 namespace lumora {
+
+namespace {
+
+constexpr char kFrameFailed[] = "The 3D view could not draw a frame (%s).";
+
+// The base view's picture: the test cube, unlit.
+class TestCubeHooks : public RenderHooks {
+ public:
+  void AfterScene(const FrameInputs&) override {
+    glDisable(GL_LIGHTING);
+    DrawTestCube();
+  }
+};
+
+}  // namespace
 
 // The native window the rendering thread draws on. Its input arrives on the UI
 // thread and goes straight to the view's handlers.
 class GLSurfaceWindow : public QWindow {
  public:
-  explicit GLSurfaceWindow(CGLThreadView* view) : view_(view) {
+  explicit GLSurfaceWindow(CGLThreadView* view) : m_view(view) {
     setSurfaceType(QSurface::OpenGLSurface);
     QSurfaceFormat format;
     format.setRenderableType(QSurfaceFormat::OpenGL);
@@ -40,17 +56,17 @@ class GLSurfaceWindow : public QWindow {
 
  protected:
   void exposeEvent(QExposeEvent*) override {
-    if (isExposed()) view_->Invalidate();
+    if (isExposed()) m_view->Invalidate();
   }
   void mousePressEvent(QMouseEvent* e) override {
     const QPoint p = e->position().toPoint();
-    if (e->button() == Qt::LeftButton) view_->OnLButtonDown(p.x(), p.y());
-    if (e->button() == Qt::RightButton) view_->OnRButtonDown(p.x(), p.y());
+    if (e->button() == Qt::LeftButton) m_view->OnLButtonDown(p.x(), p.y());
+    if (e->button() == Qt::RightButton) m_view->OnRButtonDown(p.x(), p.y());
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     const QPoint p = e->position().toPoint();
-    if (e->button() == Qt::LeftButton) view_->OnLButtonUp(p.x(), p.y());
-    if (e->button() == Qt::RightButton) view_->OnRButtonUp(p.x(), p.y());
+    if (e->button() == Qt::LeftButton) m_view->OnLButtonUp(p.x(), p.y());
+    if (e->button() == Qt::RightButton) m_view->OnRButtonUp(p.x(), p.y());
   }
   void mouseMoveEvent(QMouseEvent* e) override {
     const QPoint p = e->position().toPoint();
@@ -58,16 +74,20 @@ class GLSurfaceWindow : public QWindow {
     flags.left = e->buttons() & Qt::LeftButton;
     flags.right = e->buttons() & Qt::RightButton;
     flags.shift = e->modifiers() & Qt::ShiftModifier;
-    view_->OnMouseMove(p.x(), p.y(), flags);
+    m_view->OnMouseMove(p.x(), p.y(), flags);
   }
-  void wheelEvent(QWheelEvent* e) override { view_->OnMouseWheel(e->angleDelta().y()); }
-  void keyPressEvent(QKeyEvent* e) override { view_->OnKeyDown(e->key(), e->modifiers()); }
+  void wheelEvent(QWheelEvent* e) override { m_view->OnMouseWheel(e->angleDelta().y()); }
+  void keyPressEvent(QKeyEvent* e) override { m_view->OnKeyDown(e->key(), e->modifiers()); }
 
  private:
-  CGLThreadView* view_;
+  CGLThreadView* m_view;
 };
 
-CGLThreadView::CGLThreadView(QWidget* parent) : QWidget(parent) {
+CGLThreadView::CGLThreadView(QWidget* parent)
+    : QWidget(parent),
+      m_inputs(std::make_shared<FrameInputs>()),
+      m_renderer(
+          std::make_unique<SceneRenderer>(&GetLabelFont(), std::make_shared<TestCubeHooks>())) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
   setFocusPolicy(Qt::StrongFocus);
@@ -87,11 +107,8 @@ CGLThreadView::~CGLThreadView() { StopThread(); }
 void CGLThreadView::OnInitialUpdate() {
   if (IsThreadRunning() || m_stopped) return;
   m_surface->create();
-  {
-    std::lock_guard lock(m_lock);
-    m_aspect = height() > 0 ? static_cast<float>(width()) / height() : 1.0f;
-  }
-  m_threadEnded = false;
+  m_aspect = height() > 0 ? static_cast<float>(width()) / height() : 1.0f;
+  PublishFrameInputs();
   m_hThread = std::thread([this] { RenderThreadProc(); });
   m_dwThreadId = m_hThread.get_id();
   // Thread priorities above normal need privileges on this platform; the thread
@@ -106,39 +123,62 @@ void CGLThreadView::StopThread() {
 void CGLThreadView::JoinThread(bool postQuit) {
   if (!m_hThread.joinable()) return;
   if (postQuit) PostThreadMessage(WM_GLTHREAD_QUIT);
-  {
-    std::unique_lock lock(m_queueMutex);
-    m_queueCv.wait_for(lock, std::chrono::milliseconds(10000),
-                       [this] { return m_threadEnded.load(); });
-  }
-  // A thread cannot be killed safely while it may hold the lock or be inside the
-  // GL driver, and it still points at this view: after the grace period we keep
-  // waiting rather than free what it uses.
+  // A thread cannot be killed safely while it may be inside the GL driver, and it
+  // still uses this view's renderer and queue: rather than free what it uses
+  // after a grace period, wait for it.
   m_hThread.join();
   m_hThread = std::thread();
   m_dwThreadId = std::thread::id();
-  std::lock_guard lock(m_queueMutex);
-  m_queue.clear();
+  m_requests.Clear();
+}
+
+bool CGLThreadView::SetRenderHooks(std::shared_ptr<RenderHooks> hooks) {
+  if (IsThreadRunning()) return false;
+  m_renderer->SetHooks(std::move(hooks));
+  return true;
 }
 
 bool CGLThreadView::PostThreadMessage(int message) {
   if (!m_hThread.joinable()) return false;
-  {
-    std::lock_guard lock(m_queueMutex);
-    m_queue.push_back(message);
-    ++m_requestsPosted;
-  }
-  m_queueCv.notify_all();
+  if (message == WM_GLTHREAD_SETUP || message == WM_GLTHREAD_RENDER) PublishFrameInputs();
+  m_requests.Post(message);
   return true;
 }
+
+void CGLThreadView::FillFrameInputs(FrameInputs& inputs) const {
+  inputs.width = m_width;
+  inputs.height = m_height;
+  inputs.fovy = m_fovy;
+  inputs.aspect = m_aspect;
+  inputs.zNear = m_zNear;
+  inputs.zFar = m_zFar;
+  inputs.modelview = m_modelview;
+}
+
+void CGLThreadView::PublishFrameInputs() {
+  auto inputs = std::make_shared<FrameInputs>();
+  FillFrameInputs(*inputs);
+  std::shared_ptr<const FrameInputs> old;
+  std::lock_guard lock(m_inputsMutex);
+  // The old inputs may hold the last reference to a scene: let it go after the
+  // lock (the destructor of `old` runs after the guard's).
+  old = std::move(m_inputs);
+  m_inputs = std::move(inputs);
+}
+
+std::shared_ptr<const FrameInputs> CGLThreadView::TakeFrameInputs() {
+  std::lock_guard lock(m_inputsMutex);
+  return m_inputs;
+}
+
+void CGLThreadView::OnFrameCaptured(uint64_t, std::shared_ptr<CapturedFrame>) {}
 
 void CGLThreadView::PostToView(std::function<void()> fn) {
   QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
 }
 
 void CGLThreadView::RenderThreadProc() {
-  CreateGLContext();
-  InitScene();
+  if (CreateGLContext()) RunGuarded([this] { m_renderer->Initialise(); });
   SetupProjection();
   PostToView([this] {
     Invalidate();
@@ -146,31 +186,20 @@ void CGLThreadView::RenderThreadProc() {
   });
   for (;;) {
     int message = 0;
-    {
-      std::unique_lock lock(m_queueMutex);
-      try {
-        m_queueCv.wait(lock, [this] { return !m_queue.empty(); });
-      } catch (const std::system_error&) {
-        lock.unlock();
-        DestroyGLContext();
-        PostToView([this] { OnThreadFailed(); });
-        lock.lock();
-        m_threadEnded = true;
-        m_queueCv.notify_all();
-        return;
-      }
-      message = m_queue.front();
-      m_queue.pop_front();
+    if (!m_requests.Take(message)) {
+      DestroyGLContext();
+      PostToView([this] { OnThreadFailed(); });
+      return;
     }
-    if (message == WM_GLTHREAD_QUIT) break;
+    if (message == WM_GLTHREAD_QUIT) {
+      m_requests.Done();
+      break;
+    }
     if (message == WM_GLTHREAD_SETUP) SetupProjection();
     if (message == WM_GLTHREAD_RENDER) RenderFrame();
-    ++m_requestsHandled;
+    m_requests.Done();
   }
   DestroyGLContext();
-  std::lock_guard lock(m_queueMutex);
-  m_threadEnded = true;
-  m_queueCv.notify_all();
 }
 
 void CGLThreadView::OnThreadFailed() {
@@ -178,17 +207,22 @@ void CGLThreadView::OnThreadFailed() {
   JoinThread(false);
 }
 
-bool CGLThreadView::WaitUntilIdle(int timeoutMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (!m_paintPending && (!IsThreadRunning() || m_requestsHandled == m_requestsPosted)) {
-      // One more pass: a report the thread queued just before finishing.
-      QCoreApplication::processEvents();
-      if (!m_paintPending && (!IsThreadRunning() || m_requestsHandled == m_requestsPosted))
-        return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+bool CGLThreadView::RunGuarded(const std::function<void()>& step) {
+  std::string what;
+  try {
+    step();
+    return true;
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+    what = "unknown exception";
+  }
+  // Put the GL state right for the next frame, and report a run of failing
+  // frames once.
+  if (m_context) m_renderer->AbandonFrame();
+  if (!m_failureReported) {
+    m_failureReported = true;
+    PostToView([what] { ShowMessageF(kFrameFailed, what.c_str()); });
   }
   return false;
 }
@@ -196,13 +230,10 @@ bool CGLThreadView::WaitUntilIdle(int timeoutMs) {
 // ---------------------------------------------------------------- camera
 
 void CGLThreadView::SetProjection(double fovy, double zNear, double zFar) {
-  {
-    std::lock_guard lock(m_lock);
-    m_fovy = static_cast<float>(fovy);
-    if (zNear > 0 && zNear < zFar) {
-      m_zNear = static_cast<float>(zNear);
-      m_zFar = static_cast<float>(zFar);
-    }
+  m_fovy = static_cast<float>(fovy);
+  if (zNear > 0 && zNear < zFar) {
+    m_zNear = static_cast<float>(zNear);
+    m_zFar = static_cast<float>(zFar);
   }
   PostThreadMessage(WM_GLTHREAD_SETUP);
   Invalidate();
@@ -217,27 +248,19 @@ void CGLThreadView::SetViewportSize(int width, int height) {
   frame->resize(frame->width() + dw, frame->height() + dh);
 }
 
-void CGLThreadView::ResetView() {
-  std::lock_guard lock(m_lock);
-  m_modelview = view3d::IdentityMatrix();
-}
+void CGLThreadView::ResetView() { m_modelview = view3d::IdentityMatrix(); }
 
 void CGLThreadView::Roll(double t) {
   if (t == 0.0) return;
-  const view3d::RotationBlock block = view3d::RolledBlock(m_modelview, t);
-  std::lock_guard lock(m_lock);
-  view3d::SetRotationBlock(m_modelview, block);
+  view3d::SetRotationBlock(m_modelview, view3d::RolledBlock(m_modelview, t));
 }
 
 void CGLThreadView::Rotate(double a, double b) {
   if (a == 0.0 && b == 0.0) return;
-  const view3d::RotationBlock block = view3d::RotatedBlock(m_modelview, a, b);
-  std::lock_guard lock(m_lock);
-  view3d::SetRotationBlock(m_modelview, block);
+  view3d::SetRotationBlock(m_modelview, view3d::RotatedBlock(m_modelview, a, b));
 }
 
 void CGLThreadView::Translate(double dx, double dy, double dz) {
-  std::lock_guard lock(m_lock);
   m_modelview[12] += dx;
   m_modelview[13] += dy;
   m_modelview[14] += dz;
@@ -245,9 +268,7 @@ void CGLThreadView::Translate(double dx, double dy, double dz) {
 
 void CGLThreadView::LookAt(double ex, double ey, double ez, double cx, double cy, double cz,
                            double ux, double uy, double uz) {
-  const view3d::Mat4 m = view3d::LookAtMatrix(ex, ey, ez, cx, cy, cz, ux, uy, uz);
-  std::lock_guard lock(m_lock);
-  m_modelview = m;
+  m_modelview = view3d::LookAtMatrix(ex, ey, ez, cx, cy, cz, ux, uy, uz);
 }
 
 // ---------------------------------------------------------------- window messages
@@ -287,12 +308,9 @@ void CGLThreadView::showEvent(QShowEvent* event) {
 void CGLThreadView::keyPressEvent(QKeyEvent* event) { OnKeyDown(event->key(), event->modifiers()); }
 
 void CGLThreadView::OnSize(int cx, int cy) {
-  {
-    std::lock_guard lock(m_lock);
-    m_width = cx;
-    m_height = cy;
-    if (cy > 0) m_aspect = static_cast<float>(cx) / cy;
-  }
+  m_width = cx;
+  m_height = cy;
+  if (cy > 0) m_aspect = static_cast<float>(cx) / cy;
   PostThreadMessage(WM_GLTHREAD_SETUP);
   Invalidate();
 }
@@ -379,7 +397,6 @@ void CGLThreadView::OnKeyDown(int key, Qt::KeyboardModifiers mods) {
 
 bool CGLThreadView::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
-    std::lock_guard lock(m_lock);
     view3d::CameraRecord record;
     record.fovy = m_fovy;
     record.zNear = m_zNear;
@@ -391,15 +408,12 @@ bool CGLThreadView::Serialize(CArchive& ar) {
   }
   view3d::CameraRecord record;
   if (!view3d::ReadCameraRecord(ar, record)) return false;
-  {
-    std::lock_guard lock(m_lock);
-    m_fovy = record.fovy;
-    m_zNear = record.zNear;
-    m_zFar = record.zFar;
-    m_width = record.width;
-    m_height = record.height;
-    m_modelview = record.modelview;
-  }
+  m_fovy = record.fovy;
+  m_zNear = record.zNear;
+  m_zFar = record.zFar;
+  m_width = record.width;
+  m_height = record.height;
+  m_modelview = record.modelview;
   SetViewportSize(m_width, m_height);
   PostThreadMessage(WM_GLTHREAD_SETUP);
   Invalidate();
@@ -445,15 +459,11 @@ bool CGLThreadView::SetupPixelFormat() {
 void CGLThreadView::SetupPalette() {}
 
 bool CGLThreadView::CreateGLContext() {
-  std::lock_guard lock(m_lock);
   if (!SetupPixelFormat()) return false;
   SetupPalette();
   m_hasContext = true;
-  glEnable(GL_CULL_FACE);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glClearDepth(1.0);
   glClearColor(1.0f, 1.0f, 1.0f, 0.0f);
+  glClearDepth(1.0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glFlush();
   m_context->swapBuffers(m_surface);
@@ -461,58 +471,44 @@ bool CGLThreadView::CreateGLContext() {
   return true;
 }
 
-void CGLThreadView::InitScene() {}
-
 void CGLThreadView::DestroyGLContext() {
-  std::lock_guard lock(m_lock);
   if (!m_context) return;
+  // The renderer's display lists and textures go with the context they were made in.
+  RunGuarded([this] { m_renderer->Release(); });
   m_context->doneCurrent();
   m_context.reset();
   m_hasContext = false;
 }
 
 void CGLThreadView::SetupProjection() {
-  std::lock_guard lock(m_lock);
   if (!m_context) return;
-  glViewport(0, 0, m_width, m_height);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluPerspective(m_fovy, m_aspect, m_zNear, m_zFar);
-  glMatrixMode(GL_MODELVIEW);
+  const std::shared_ptr<const FrameInputs> inputs = TakeFrameInputs();
+  RunGuarded([&] { m_renderer->SetupProjection(*inputs); });
 }
 
 void CGLThreadView::RenderFrame() {
-  std::lock_guard lock(m_lock);
-  if (!m_context) return;
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadMatrixd(m_modelview.data());
-  RenderScene();
-  glFlush();
+  const std::shared_ptr<const FrameInputs> inputs = TakeFrameInputs();
+  // Only a request made before this frame began is answered by it, and only once.
+  const uint64_t captureSerial = inputs->captureSerial;
+  const bool capture = captureSerial > m_captureServed;
+  if (capture) m_captureServed = captureSerial;
+  std::shared_ptr<CapturedFrame> captured;
+  const bool drawn = m_context && RunGuarded([&] {
+                       m_renderer->Render(*inputs);
+                       if (capture) {
+                         // Read the back buffer before the swap: its content after a swap is
+                         // undefined.
+                         auto frame = std::make_shared<CapturedFrame>();
+                         if (m_renderer->ReadBackCapture(*frame)) captured = std::move(frame);
+                       }
+                     });
+  // A frame that failed (or a view without a context) still answers its capture,
+  // with nothing, so the view does not wait for it forever.
+  if (capture)
+    PostToView([this, captureSerial, captured] { OnFrameCaptured(captureSerial, captured); });
+  if (!drawn) return;  // the last good picture stays on the screen
+  m_failureReported = false;
   m_context->swapBuffers(m_surface);
-}
-
-void CGLThreadView::RenderScene() {
-  static const double v[8][3] = {{-0.5, -0.5, -0.5}, {0.5, -0.5, -0.5}, {0.5, 0.5, -0.5},
-                                 {-0.5, 0.5, -0.5},  {-0.5, -0.5, 0.5}, {0.5, -0.5, 0.5},
-                                 {0.5, 0.5, 0.5},    {-0.5, 0.5, 0.5}};
-  // Counter-clockwise seen from outside, so culling keeps the faces towards the eye.
-  static const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
-                                  {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
-  static const int edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
-                                   {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
-  glColor4d(1.0, 0.0, 0.0, 0.3);
-  glBegin(GL_QUADS);
-  for (const auto& f : faces)
-    for (int k : f) glVertex3dv(v[k]);
-  glEnd();
-  glColor4d(0.0, 0.0, 1.0, 1.0);
-  glBegin(GL_LINES);
-  for (const auto& e : edges) {
-    glVertex3dv(v[e[0]]);
-    glVertex3dv(v[e[1]]);
-  }
-  glEnd();
 }
 
 }  // namespace lumora

@@ -2,14 +2,14 @@
 
 #include <QWidget>
 #include <atomic>
-#include <condition_variable>
-#include <deque>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "view3d/camera_math.h"
+#include "view3d/request_queue.h"
 
 class QOpenGLContext;
 class QWindow;
@@ -17,6 +17,10 @@ class QWindow;
 namespace lumora {
 
 class CArchive;
+class RenderHooks;
+class SceneRenderer;
+struct CapturedFrame;
+struct FrameInputs;
 
 // Requests the UI thread posts to a view's rendering thread, and the reports the
 // rendering thread sends back. The numbers are fixed: derived views agree on them.
@@ -37,15 +41,23 @@ struct MouseFlags {
 
 // A view that renders with OpenGL on a thread of its own. The widget lives on the
 // UI thread and hosts a native window; the rendering thread creates, uses and
-// destroys the OpenGL context on that window. The UI thread only posts requests
-// (quit, set-up, render), handled one by one in posting order; it never makes a GL
-// call. m_lock guards the context and the camera fields: the rendering thread holds
-// it for a whole frame, the UI thread while it writes camera fields. Only the UI
-// thread writes camera fields, so it may read them without the lock.
+// destroys the OpenGL context on that window and draws with the view's
+// SceneRenderer. The UI thread never makes a GL call: it only posts requests
+// (quit, set-up, render), handled one by one in posting order.
+//
+// One hand-off per frame: the camera fields and everything else a frame draws
+// belong to the UI thread. Before every set-up or render request the view
+// publishes them as one immutable FrameInputs (FillFrameInputs); the rendering
+// thread takes the newest at the start of a frame and touches nothing else of the
+// view. Derived views add what they draw to the inputs, and extend the drawing
+// through the renderer's hooks; the rendering thread never calls a virtual
+// function of the widget, so the destructor of this class stops the thread
+// without any help from a subclass.
+//
+// An exception thrown while a frame is drawn ends that frame only: the view
+// reports it once through the message interface and goes on with the next frames.
 //
 // The view owns the navigation of a virtual camera (mouse, wheel, keys).
-// Subclasses that override the rendering operations must call StopThread() in
-// their destructor, so that no frame runs on a half-destroyed object.
 class CGLThreadView : public QWidget {
   Q_OBJECT
 
@@ -61,8 +73,14 @@ class CGLThreadView : public QWidget {
   bool IsThreadRunning() const { return m_hThread.joinable(); }
 
   // Posts a request to the rendering thread; false (and nothing happens) while no
-  // thread runs.
+  // thread runs. A set-up or render request first publishes the frame inputs.
   bool PostThreadMessage(int message);
+  // The requests posted to the rendering thread and how many it has handled.
+  const RequestQueue& Requests() const { return m_requests; }
+
+  // Replaces the drawing added to every frame (by default a test cube); only
+  // before the rendering thread starts. False (nothing changes) once it runs.
+  bool SetRenderHooks(std::shared_ptr<RenderHooks> hooks);
 
   // Camera operations, in the order of the view's interface.
   virtual void SetProjection(double fovy, double zNear, double zFar);
@@ -94,6 +112,8 @@ class CGLThreadView : public QWidget {
   void Invalidate();
   // Runs a pending paint now.
   void UpdateView();
+  // An invalidation waits for its paint.
+  bool IsPaintPending() const { return m_paintPending; }
 
   // Camera state (UI thread).
   const view3d::Mat4& GetModelview() const { return m_modelview; }
@@ -105,10 +125,6 @@ class CGLThreadView : public QWidget {
   int GetViewportHeight() const { return m_height; }
   double GetStep() const { return m_step; }
 
-  // Requests handled so far, and a wait (pumping the UI thread's events) until
-  // every request posted before the call, and every paint pending, is handled.
-  int64_t RequestsHandled() const { return m_requestsHandled.load(); }
-  bool WaitUntilIdle(int timeoutMs = 20000);
   // True when the rendering thread has a current context.
   bool HasContext() const { return m_hasContext.load(); }
 
@@ -116,15 +132,13 @@ class CGLThreadView : public QWidget {
   virtual int ComponentFromIndex(int i, int bits, int shift) const;
 
  protected:
-  // Rendering-thread operations, in the order of the view's interface.
-  virtual bool CreateGLContext();
-  virtual void InitScene();
-  virtual void DestroyGLContext();
-  virtual void SetupProjection();
-  virtual void RenderFrame();
-  virtual void RenderScene();
-  virtual bool SetupPixelFormat();
-  virtual void SetupPalette();
+  // UI thread: fills what the next frames draw. The base fills the camera.
+  virtual void FillFrameInputs(FrameInputs& inputs) const;
+  // Publishes the frame inputs now (PostThreadMessage does it for its requests).
+  void PublishFrameInputs();
+  // UI thread: the frame that answered capture request `serial` was read back
+  // (null when it could not be). The base has no captures and drops it.
+  virtual void OnFrameCaptured(uint64_t serial, std::shared_ptr<CapturedFrame> frame);
 
   // Reports from the rendering thread, run on the UI thread.
   virtual void OnThreadFailed();
@@ -136,8 +150,7 @@ class CGLThreadView : public QWidget {
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
-  // Guards the context and the camera fields below.
-  std::mutex m_lock;
+  // The camera: UI thread only (frames see the published copy).
   double m_step = 0.1;
   int m_lastPoint[2] = {0, 0};
   float m_fovy = 45.0f;
@@ -148,27 +161,44 @@ class CGLThreadView : public QWidget {
   int m_height = 480;
   view3d::Mat4 m_modelview = view3d::InitialModelview();
 
-  QWindow* m_surface = nullptr;  // the native window the context draws on (owned by Qt)
-  std::unique_ptr<QOpenGLContext> m_context;  // rendering thread only
-
  private:
   friend class GLSurfaceWindow;
+  // Rendering thread.
   void RenderThreadProc();
+  bool CreateGLContext();
+  bool SetupPixelFormat();
+  void SetupPalette();
+  void DestroyGLContext();
+  void SetupProjection();
+  void RenderFrame();
+  std::shared_ptr<const FrameInputs> TakeFrameInputs();
+  // Runs a step of the rendering thread; an exception ends the step, puts the GL
+  // state right and is reported once (until a frame succeeds again). False when
+  // the step failed.
+  bool RunGuarded(const std::function<void()>& step);
+
   void OnPaint();
   void JoinThread(bool postQuit);
 
+  QWindow* m_surface = nullptr;  // the native window the context draws on (owned by Qt)
   std::thread m_hThread;
   std::thread::id m_dwThreadId;
   bool m_stopped = false;  // once stopped, a later show does not start a new thread
-
-  std::mutex m_queueMutex;
-  std::condition_variable m_queueCv;
-  std::deque<int> m_queue;
-  std::atomic<int64_t> m_requestsPosted{0};
-  std::atomic<int64_t> m_requestsHandled{0};
-  std::atomic<bool> m_threadEnded{false};
-  std::atomic<bool> m_hasContext{false};
   bool m_paintPending = false;
+
+  // Locks: m_inputsMutex and the request queue's own mutex. Each is held only for
+  // a few statements and never while the other is taken, nor while GL, Qt or the
+  // document is called, so there is no order between them to get wrong.
+  std::mutex m_inputsMutex;
+  std::shared_ptr<const FrameInputs> m_inputs;  // the newest published; guarded by m_inputsMutex
+  RequestQueue m_requests;
+
+  // Rendering thread only (created on the UI thread before the thread starts).
+  std::unique_ptr<SceneRenderer> m_renderer;
+  std::unique_ptr<QOpenGLContext> m_context;
+  uint64_t m_captureServed = 0;  // serial of the last capture request answered
+  bool m_failureReported = false;
+  std::atomic<bool> m_hasContext{false};
 };
 
 }  // namespace lumora

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "base/archive.h"
+#include "view3d/scene_renderer.h"
 #include "view3d/view_test_support.h"
 
 namespace lumora {
@@ -20,7 +21,7 @@ void ShowView(CGLThreadView& view) {
   view.resize(640, 480);
   view.show();
   ASSERT_TRUE(PumpUntil([&] { return view.HasContext(); }));
-  ASSERT_TRUE(view.WaitUntilIdle());
+  ASSERT_TRUE(WaitUntilIdle(view));
 }
 
 bool SameBits(const view3d::Mat4& a, const view3d::Mat4& b) {
@@ -33,10 +34,10 @@ class GLThreadViewTest : public ::testing::Test {
 };
 
 TEST_F(GLThreadViewTest, ContextHasTheRequestedBuffers) {
-  struct FormatView : CGLThreadView {
-    ~FormatView() override { StopThread(); }
-    void InitScene() override {
-      const QSurfaceFormat f = m_context->format();
+  // Reads the format of the context the rendering thread made, on that thread.
+  struct FormatHooks : RenderHooks {
+    void Initialise() override {
+      const QSurfaceFormat f = QOpenGLContext::currentContext()->format();
       depth = f.depthBufferSize();
       red = f.redBufferSize();
       doubleBuffer = f.swapBehavior() == QSurfaceFormat::DoubleBuffer;
@@ -44,12 +45,15 @@ TEST_F(GLThreadViewTest, ContextHasTheRequestedBuffers) {
     }
     int depth = 0, red = 0, glDepth = 0;
     bool doubleBuffer = false;
-  } view;
+  };
+  auto hooks = std::make_shared<FormatHooks>();
+  CGLThreadView view;
+  ASSERT_TRUE(view.SetRenderHooks(hooks));
   ShowView(view);
-  EXPECT_TRUE(view.doubleBuffer);
-  EXPECT_EQ(view.red, 8);
-  EXPECT_GE(view.depth, 24);
-  EXPECT_GE(view.glDepth, 24);
+  EXPECT_TRUE(hooks->doubleBuffer);
+  EXPECT_EQ(hooks->red, 8);
+  EXPECT_GE(hooks->depth, 24);
+  EXPECT_GE(hooks->glDepth, 24);
   EXPECT_EQ(view.GetViewportWidth(), 640);
   EXPECT_EQ(view.GetViewportHeight(), 480);
   EXPECT_FLOAT_EQ(view.GetAspect(), 640.0f / 480.0f);
@@ -97,7 +101,7 @@ TEST_F(GLThreadViewTest, MouseWheelAndKeyNavigation) {
   view.OnKeyDown(Qt::Key_Home, Qt::NoModifier);
   view.OnKeyDown(Qt::Key_Escape, Qt::NoModifier);
   EXPECT_TRUE(SameBits(view.GetModelview(), initial));
-  EXPECT_TRUE(view.WaitUntilIdle());
+  EXPECT_TRUE(WaitUntilIdle(view));
 }
 
 TEST_F(GLThreadViewTest, ProjectionAndSizeRules) {
@@ -125,7 +129,7 @@ TEST_F(GLThreadViewTest, ProjectionAndSizeRules) {
   view.SetViewportSize(800, 600);
   EXPECT_TRUE(
       PumpUntil([&] { return view.GetViewportWidth() == 800 && view.GetViewportHeight() == 600; }));
-  EXPECT_TRUE(view.WaitUntilIdle());
+  EXPECT_TRUE(WaitUntilIdle(view));
 }
 
 TEST_F(GLThreadViewTest, CameraRecordRestoresTheView) {
@@ -159,31 +163,28 @@ TEST_F(GLThreadViewTest, CameraRecordRestoresTheView) {
   EXPECT_FALSE(b.Serialize(ar));
   EXPECT_TRUE(SameBits(b.GetModelview(), reset));
   EXPECT_FALSE(SameBits(kept, reset));
-  EXPECT_TRUE(a.WaitUntilIdle());
-  EXPECT_TRUE(b.WaitUntilIdle());
+  EXPECT_TRUE(WaitUntilIdle(a));
+  EXPECT_TRUE(WaitUntilIdle(b));
 }
 
-// A view whose frames take a while; counts what its thread did.
-struct SlowView : CGLThreadView {
-  SlowView(std::atomic<int>* frames, std::atomic<bool>* destroyed)
-      : frames_(frames), destroyed_(destroyed) {}
-  ~SlowView() override { StopThread(); }
-  void RenderScene() override {
+// Frames that take a while; counts what the rendering thread did.
+struct SlowHooks : RenderHooks {
+  SlowHooks(std::atomic<int>* frames, std::atomic<bool>* destroyed)
+      : frames(frames), destroyed(destroyed) {}
+  void BeforeScene(const FrameInputs&) override {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ++*frames_;
+    ++*frames;
   }
-  void DestroyGLContext() override {
-    CGLThreadView::DestroyGLContext();
-    *destroyed_ = true;
-  }
-  std::atomic<int>* frames_;
-  std::atomic<bool>* destroyed_;
+  void Release() override { *destroyed = true; }
+  std::atomic<int>* frames;
+  std::atomic<bool>* destroyed;
 };
 
 TEST_F(GLThreadViewTest, ClosingWhileFramesAreDrawnEndsTheThreadCleanly) {
   std::atomic<int> frames{0};
   std::atomic<bool> destroyed{false};
-  auto view = std::make_unique<SlowView>(&frames, &destroyed);
+  auto view = std::make_unique<CGLThreadView>();
+  ASSERT_TRUE(view->SetRenderHooks(std::make_shared<SlowHooks>(&frames, &destroyed)));
   ShowView(*view);
   const int before = frames;
   for (int i = 0; i < 10; ++i) view->PostThreadMessage(WM_GLTHREAD_RENDER);

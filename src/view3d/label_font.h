@@ -20,12 +20,9 @@ struct LabelGlyph {
 
 using LabelFont = std::array<LabelGlyph, 255>;  // character codes 0 .. 254 (Latin-1)
 
-// Rasterises the font once per process. UI thread only (it uses the platform's
-// font machinery); the rendering thread compiles display lists from the result.
-const LabelFont& GetLabelFont();
-
-// Rendering thread, context current: compiles one bitmap display list per
-// character code, list `base` + code.
+// Context current: compiles one bitmap display list per character code, list
+// `base` + code. The font itself comes from the window system's font machinery
+// (label_font_qt.h) or from any other source of such bitmaps.
 void BuildLabelFontLists(const LabelFont& font, unsigned base);
 
 }  // namespace lumora

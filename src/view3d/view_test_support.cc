@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "view3d/gl_thread_view.h"
+
 namespace lumora {
 
 void EnsureApplication() {
@@ -27,14 +29,32 @@ void EnsureApplication() {
   (void)app;
 }
 
-bool PumpUntil(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (std::chrono::steady_clock::now() < end) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return done();
+}
+
+bool WaitUntilIdle(const CGLThreadView& view, int timeoutMs) {
+  auto idle = [&] {
+    return !view.IsPaintPending() &&
+           (!view.IsThreadRunning() || view.Requests().Handled() == view.Requests().Posted());
+  };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (idle()) {
+      // One more pass: a report the thread queued just before finishing.
+      QCoreApplication::processEvents();
+      if (idle()) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
 }
 
 }  // namespace lumora

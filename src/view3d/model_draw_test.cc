@@ -1,6 +1,7 @@
-// Draws a textured model into an off-screen GL context (a GLX pbuffer on the
-// test display) and reads the pixels back. Skipped where no display or context
-// is to be had.
+// Draws a textured model through a context's object cache into an off-screen GL
+// context (an EGL pbuffer, no window system) and reads the pixels back. Skipped
+// where no such context is to be had.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,13 +10,8 @@
 #include <vector>
 
 #include "scene/model.h"
-
-// After gtest: the X headers' macros (None, Bool) clash with its names.
-// clang-format off
-#include <GL/gl.h>
-#include <GL/glx.h>
-#include <X11/Xlib.h>
-// clang-format on
+#include "view3d/offscreen_context.h"
+#include "view3d/scene_object_cache.h"
 
 namespace lumora {
 
@@ -23,50 +19,6 @@ namespace {
 
 // Odd texel sizes on screen (15 x 21 pixels) put pixel centres on texel centres.
 constexpr int kWidth = 60, kHeight = 42;
-
-class GlContext {
- public:
-  GlContext() {
-    display_ = XOpenDisplay(nullptr);
-    if (!display_) return;
-    const int attributes[] = {GLX_DRAWABLE_TYPE,
-                              GLX_PBUFFER_BIT,
-                              GLX_RENDER_TYPE,
-                              GLX_RGBA_BIT,
-                              GLX_RED_SIZE,
-                              8,
-                              GLX_GREEN_SIZE,
-                              8,
-                              GLX_BLUE_SIZE,
-                              8,
-                              GLX_DEPTH_SIZE,
-                              16,
-                              None};
-    int count = 0;
-    GLXFBConfig* configs = glXChooseFBConfig(display_, DefaultScreen(display_), attributes, &count);
-    if (!configs || count == 0) return;
-    const int size[] = {GLX_PBUFFER_WIDTH, kWidth, GLX_PBUFFER_HEIGHT, kHeight, None};
-    pbuffer_ = glXCreatePbuffer(display_, configs[0], size);
-    context_ = glXCreateNewContext(display_, configs[0], GLX_RGBA_TYPE, nullptr, True);
-    XFree(configs);
-    if (pbuffer_ && context_)
-      ready_ = glXMakeContextCurrent(display_, pbuffer_, pbuffer_, context_);
-  }
-  ~GlContext() {
-    if (!display_) return;
-    glXMakeContextCurrent(display_, None, None, nullptr);
-    if (context_) glXDestroyContext(display_, context_);
-    if (pbuffer_) glXDestroyPbuffer(display_, pbuffer_);
-    XCloseDisplay(display_);
-  }
-  bool Ready() const { return ready_; }
-
- private:
-  Display* display_ = nullptr;
-  GLXPbuffer pbuffer_ = 0;
-  GLXContext context_ = nullptr;
-  bool ready_ = false;
-};
 
 // Looks at the model's y-z plane: screen x = model y, screen y = model z, both
 // from 0 to 1 across the viewport.
@@ -86,7 +38,7 @@ void SetUpView() {
 }
 
 TEST(ModelDrawTest, TextureLiesOnTheYZPlane) {
-  GlContext gl;
+  OffscreenContext gl(kWidth, kHeight);
   if (!gl.Ready()) GTEST_SKIP() << "no GL context on this display";
 
   // A square in the plane x = 0 over y, z in [0, 1], as two triangles.
@@ -106,11 +58,13 @@ TEST(ModelDrawTest, TextureLiesOnTheYZPlane) {
                              static_cast<uint8_t>(250 - 60 * col)});
   ASSERT_TRUE(model.SetTexturePixels(3, 2, bgr));
 
+  SceneObjectCache cache;
   SetUpView();
-  model.Draw();
+  ASSERT_TRUE(cache.BindTexture(model));
+  cache.DrawTriangles(model);
   glFinish();
   ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-  EXPECT_TRUE(model.TextureReady());
+  EXPECT_NE(cache.TextureName(model), 0u);
   std::vector<uint8_t> rgb(3 * kWidth * kHeight);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
@@ -124,33 +78,52 @@ TEST(ModelDrawTest, TextureLiesOnTheYZPlane) {
       EXPECT_NEAR(p[2], texel[0], 2) << col << " " << row;
     }
   for (int k = 0; k < 3; ++k) EXPECT_EQ(pixel(15 * 3 + 7, 10)[k], 0);  // the padding
-  // A released texture is deleted on the next frame and uploaded afresh.
+  // A texture no frame uses any more is deleted at the end of the next frame, and
+  // uploaded afresh when the model is drawn again.
   GLint bound = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   ASSERT_NE(bound, 0);
   EXPECT_TRUE(glIsTexture(static_cast<GLuint>(bound)));
-  model.ReleaseTexture();
-  EXPECT_FALSE(model.TextureReady());
-  DeletePendingTextures();
+  cache.EndFrame();  // the frame that drew the model
+  EXPECT_TRUE(glIsTexture(static_cast<GLuint>(bound)));
+  cache.EndFrame();  // a frame without it
+  EXPECT_EQ(cache.TextureName(model), 0u);
   EXPECT_FALSE(glIsTexture(static_cast<GLuint>(bound)));
-  model.Draw();
-  EXPECT_TRUE(model.TextureReady());
+  ASSERT_TRUE(cache.BindTexture(model));
+  cache.DrawTriangles(model);
+  EXPECT_NE(cache.TextureName(model), 0u);
+
+  // New texture pixels are a new revision: drawn with the new texture, not the old.
+  std::vector<uint8_t> green(bgr.size());
+  for (size_t i = 0; i < green.size(); i += 3) green[i + 1] = 200;
+  ASSERT_TRUE(model.SetTexturePixels(3, 2, green));
+  SetUpView();
+  ASSERT_TRUE(cache.BindTexture(model));
+  cache.DrawTriangles(model);
+  glFinish();
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  EXPECT_NEAR(pixel(7, 10)[0], 0, 2);
+  EXPECT_NEAR(pixel(7, 10)[1], 200, 2);
+  EXPECT_NEAR(pixel(7, 10)[2], 0, 2);
 
   // Without a texture the surface is drawn untextured.
   model.ClearGeometry();
-  DeletePendingTextures();
+  cache.EndFrame();
   C3DModel plain;
   std::ofstream(path) << "3 1  0 0 0  0 1 0  0 0 1  0 1 2\n";
   ASSERT_EQ(plain.LoadModel(path.c_str(), nullptr), 1);
   std::filesystem::remove(path);
   SetUpView();
   glColor3ub(255, 255, 255);
-  plain.Draw();
+  EXPECT_FALSE(cache.BindTexture(plain));
+  cache.DrawTriangles(plain);
   glFinish();
   EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
   glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
   EXPECT_EQ(pixel(5, 5)[0], 255);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  cache.Release();
+  EXPECT_EQ(cache.Size(), 0);
 }
 
 }  // namespace

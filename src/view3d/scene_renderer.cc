@@ -1,0 +1,323 @@
+#include "view3d/scene_renderer.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "scene/scene_object.h"
+#include "scene/scene_snapshot.h"
+
+#ifndef GL_BGR_EXT
+#define GL_BGR_EXT 0x80E0
+#endif
+
+namespace lumora {
+
+namespace {
+
+// The label font's glyph of character code c is display list kFontListBase + c.
+constexpr unsigned kFontListBase = 60000;
+
+void DrawText(const char* text) {
+  glCallLists(static_cast<GLsizei>(std::strlen(text)), GL_UNSIGNED_BYTE, text);
+}
+
+// A pyramid with its apex at the camera centre and its base, 0.8 x 0.6, at
+// distance 1.2 along the viewing direction (camera coordinates, z forward).
+void DrawCameraGlyph() {
+  struct Face {
+    double n[3];
+    double v[3][3];
+  };
+  static const Face faces[6] = {
+      {{0, -0.9701425, 0.2425356}, {{0.4, 0.3, 1.2}, {0, 0, 0}, {-0.4, 0.3, 1.2}}},
+      {{0.9486833, 0, 0.3162278}, {{-0.4, 0.3, 1.2}, {0, 0, 0}, {-0.4, -0.3, 1.2}}},
+      {{0, 0.9701425, 0.2425356}, {{-0.4, -0.3, 1.2}, {0, 0, 0}, {0.4, -0.3, 1.2}}},
+      {{-0.9486833, 0, 0.3162278}, {{0.4, -0.3, 1.2}, {0, 0, 0}, {0.4, 0.3, 1.2}}},
+      {{0, 0, 1}, {{0.4, 0.3, 1.2}, {-0.4, 0.3, 1.2}, {0.4, -0.3, 1.2}}},
+      {{0, 0, 1}, {{-0.4, 0.3, 1.2}, {-0.4, -0.3, 1.2}, {0.4, -0.3, 1.2}}},
+  };
+  glColor3d(0.5, 0.5, 0.5);
+  glEnable(GL_LIGHTING);
+  glBegin(GL_TRIANGLES);
+  for (const Face& f : faces) {
+    glNormal3dv(f.n);
+    for (const auto& v : f.v) glVertex3dv(v);
+  }
+  glEnd();
+}
+
+void PopToBottom(GLenum mode, GLenum depthQuery) {
+  glMatrixMode(mode);
+  GLint depth = 1;
+  glGetIntegerv(depthQuery, &depth);
+  for (; depth > 1; --depth) glPopMatrix();
+}
+
+}  // namespace
+
+SceneRenderer::SceneRenderer(const LabelFont* font, std::shared_ptr<RenderHooks> hooks)
+    : m_font(font), m_hooks(std::move(hooks)) {}
+
+SceneRenderer::~SceneRenderer() = default;
+
+void SceneRenderer::Initialise() {
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glClearDepth(1.0);
+  glClearColor(1.0f, 1.0f, 1.0f, 0.0f);
+  glEnable(GL_LINE_SMOOTH);
+  glEnable(GL_LIGHTING);
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+  const GLfloat diffuse[] = {0.9f, 0.9f, 0.9f, 1.0f};
+  const GLfloat specular[] = {0.4f, 0.4f, 0.4f, 1.0f};
+  const GLfloat ambient[] = {0.1f, 0.1f, 0.1f, 1.0f};
+  // w = 5: a positional light at (1, 1, 1) in eye coordinates.
+  const GLfloat position[] = {5.0f, 5.0f, 5.0f, 5.0f};
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+  glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
+  glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+  glLightfv(GL_LIGHT0, GL_POSITION, position);
+  glEnable(GL_LIGHT0);
+  glEnable(GL_COLOR_MATERIAL);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  if (m_font) {
+    BuildLabelFontLists(*m_font, kFontListBase);
+    m_fontLists = true;
+  }
+  if (m_hooks) m_hooks->Initialise();
+}
+
+void SceneRenderer::SetupProjection(const FrameInputs& in) {
+  glViewport(0, 0, in.width, in.height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  if (in.perspective) {
+    gluPerspective(in.fovy, in.aspect, in.zNear, in.zFar);
+  } else {
+    const view3d::OrthoBox box =
+        view3d::IsometricBox(in.orthoScale, in.width, in.height, in.zFar, in.modelview[14]);
+    glOrtho(box.left, box.right, box.bottom, box.top, box.zNear, box.zFar);
+  }
+  glMatrixMode(GL_MODELVIEW);
+}
+
+void SceneRenderer::Render(const FrameInputs& in) {
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  SetupProjection(in);
+  glLoadMatrixd(in.modelview.data());
+  glPolygonMode(GL_FRONT_AND_BACK, in.wireframe ? GL_LINE : GL_FILL);
+  if (in.wireframe) glLineWidth(0.5f);
+  if (in.cullBackFaces)
+    glEnable(GL_CULL_FACE);
+  else
+    glDisable(GL_CULL_FACE);
+
+  if (m_hooks) m_hooks->BeforeScene(in);
+  DrawScene(in.scene.get());
+  if (m_hooks) m_hooks->AfterScene(in);
+  if (in.showCameras && in.cameraGlyphs) DrawCameraGlyphs(*in.cameraGlyphs);
+  if (in.showAxis) DrawAxes(in.scene.get());
+  glFlush();
+  m_cache.EndFrame();
+  // Objects that failed and have left the scene are forgotten with their lists.
+  const SceneSnapshot* scene = in.scene.get();
+  std::erase_if(m_failed, [scene](const ObjectKey& key) {
+    if (!scene) return true;
+    for (const C3DObject* object : {scene->model.get(), scene->pointCloud.get()})
+      if (object && object->GetObjectId() == key.id && object->GetRevision() == key.revision)
+        return false;
+    return true;
+  });
+}
+
+void SceneRenderer::DrawScene(const SceneSnapshot* scene) {
+  if (!scene) return;
+  const C3DObject* model = scene->model.get();
+  const C3DObject* cloud = scene->pointCloud.get();
+  if (model && !HasFailed(*model)) {
+    glEnable(GL_LIGHTING);
+    // A point cloud shows through a translucent model.
+    glColor4d(0.4, 0.3, 0.7, cloud ? 0.5 : 1.0);
+    DrawObject(*model, false);
+    // What follows has its own colours.
+    glDisable(GL_TEXTURE_2D);
+  }
+  if (cloud && !HasFailed(*cloud)) {
+    glDisable(GL_LIGHTING);
+    glColor3d(0.8, 0.3, 0.0);
+    glPointSize(1.0f);
+    DrawObject(*cloud, true);
+  }
+}
+
+void SceneRenderer::DrawObject(const C3DObject& object, bool points) {
+  m_drawing = &object;
+  if (points) {
+    m_cache.DrawPoints(object);
+  } else {
+    m_cache.BindTexture(object);
+    m_cache.DrawTriangles(object);
+  }
+  m_drawing = nullptr;
+}
+
+bool SceneRenderer::HasFailed(const C3DObject& object) const {
+  return std::any_of(m_failed.begin(), m_failed.end(), [&](const ObjectKey& key) {
+    return key.id == object.GetObjectId() && key.revision == object.GetRevision();
+  });
+}
+
+void SceneRenderer::DrawCameraGlyphs(const std::vector<view3d::Mat4>& glyphs) {
+  glEnable(GL_LIGHTING);
+  for (const view3d::Mat4& glyph : glyphs) {
+    glPushMatrix();
+    glMultMatrixd(glyph.data());
+    DrawCameraGlyph();
+    glPopMatrix();
+  }
+}
+
+void SceneRenderer::DrawAxes(const SceneSnapshot* scene) {
+  glDisable(GL_LIGHTING);
+  glLineWidth(1.0f);
+  glBegin(GL_LINES);
+  glColor3d(1, 0, 0);
+  glVertex3d(0, 0, 0);
+  glVertex3d(3, 0, 0);
+  glColor3d(0, 1, 0);
+  glVertex3d(0, 0, 0);
+  glVertex3d(0, 3, 0);
+  glColor3d(0, 0, 1);
+  glVertex3d(0, 0, 0);
+  glVertex3d(0, 0, 3);
+  glEnd();
+  if (!m_fontLists) return;
+
+  GLint viewport[4];
+  GLdouble modelview[16], projection[16];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+  glGetDoublev(GL_PROJECTION_MATRIX, projection);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  gluOrtho2D(0, viewport[2], 0, viewport[3]);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glColor3d(0, 0, 0);
+  glListBase(kFontListBase);
+  static const double ends[3][3] = {{3, 0, 0}, {0, 3, 0}, {0, 0, 3}};
+  static const char* const names[3] = {"x", "y", "z"};
+  for (int i = 0; i < 3; ++i) {
+    GLdouble wx, wy, wz;
+    if (gluProject(ends[i][0], ends[i][1], ends[i][2], modelview, projection, viewport, &wx, &wy,
+                   &wz) != GL_TRUE)
+      continue;
+    glRasterPos2i(static_cast<GLint>(wx), static_cast<GLint>(wy));
+    DrawText(names[i]);
+  }
+  char line[96];
+  const C3DObject* model = scene ? scene->model.get() : nullptr;
+  const C3DObject* cloud = scene ? scene->pointCloud.get() : nullptr;
+  if (model) {
+    std::snprintf(line, sizeof line, "Imported Model: %d triangles, %d vertices",
+                  model->GetTriangleCount(), model->GetVertexCount());
+    glRasterPos2i(0, 0);
+    DrawText(line);
+  }
+  if (cloud) {
+    std::snprintf(line, sizeof line, "Point Cloud: %d vertices", cloud->GetVertexCount());
+    glRasterPos2i(0, 20);
+    DrawText(line);
+  }
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+}
+
+bool SceneRenderer::ReadBackCapture(CapturedFrame& out) {
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const int x0 = viewport[0], y0 = viewport[1], w = viewport[2], h = viewport[3];
+  // A collapsed viewport has no picture.
+  if (w <= 0 || h <= 0 || !out.image.Create(w, h, 24, -1)) return false;
+  uint8_t* bits = out.image.GetBits();
+  const int stride = out.image.GetStride();
+  // Read back row 0 is the bottom row of the viewport, which is where the image
+  // keeps its row 0: no flip. The image's rows are blue-green-red padded to 4
+  // bytes, which is what GL packs with alignment 4, so the rows go straight in.
+  if (bits && out.image.GetBpp() == 24 && stride == (3 * w + 3) / 4 * 4) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(x0, y0, w, h, GL_BGR_EXT, GL_UNSIGNED_BYTE, bits);
+  } else {
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x0, y0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    const uint8_t* p = rgb.data();
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x, p += 3) out.image.SetPixelRGB(x, y, p[0], p[1], p[2]);
+  }
+  // The matrices GL drew the frame with (in its own precision), so that the
+  // camera and the pixels belong together.
+  view3d::Mat4 modelview, projection;
+  glGetDoublev(GL_MODELVIEW_MATRIX, modelview.data());
+  glGetDoublev(GL_PROJECTION_MATRIX, projection.data());
+  out.camera = view3d::CaptureCamera(view3d::ViewportMatrix(x0, y0, w, h), projection, modelview);
+  return true;
+}
+
+void SceneRenderer::AbandonFrame() {
+  // An exception between glBegin and glEnd leaves the primitive open: close it
+  // first (outside one this is a harmless error), then the list being recorded.
+  glEnd();
+  m_cache.AbandonRecording();
+  for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i) {
+  }
+  PopToBottom(GL_PROJECTION, GL_PROJECTION_STACK_DEPTH);
+  PopToBottom(GL_MODELVIEW, GL_MODELVIEW_STACK_DEPTH);
+  glDisable(GL_TEXTURE_2D);
+  if (m_drawing) {
+    m_failed.push_back({m_drawing->GetObjectId(), m_drawing->GetRevision()});
+    m_drawing = nullptr;
+  }
+}
+
+void SceneRenderer::Release() {
+  if (m_hooks) m_hooks->Release();
+  m_cache.Release();
+  if (m_fontLists && m_font) glDeleteLists(kFontListBase, static_cast<GLsizei>(m_font->size()));
+  m_fontLists = false;
+}
+
+void DrawTestCube() {
+  static const double v[8][3] = {{-0.5, -0.5, -0.5}, {0.5, -0.5, -0.5}, {0.5, 0.5, -0.5},
+                                 {-0.5, 0.5, -0.5},  {-0.5, -0.5, 0.5}, {0.5, -0.5, 0.5},
+                                 {0.5, 0.5, 0.5},    {-0.5, 0.5, 0.5}};
+  // Counter-clockwise seen from outside, so culling keeps the faces towards the eye.
+  static const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                  {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
+  static const int edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                                   {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+  glColor4d(1.0, 0.0, 0.0, 0.3);
+  glBegin(GL_QUADS);
+  for (const auto& f : faces)
+    for (int k : f) glVertex3dv(v[k]);
+  glEnd();
+  glColor4d(0.0, 0.0, 1.0, 1.0);
+  glBegin(GL_LINES);
+  for (const auto& e : edges) {
+    glVertex3dv(v[e[0]]);
+    glVertex3dv(v[e[1]]);
+  }
+  glEnd();
+}
+
+}  // namespace lumora
