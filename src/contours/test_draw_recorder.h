@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,10 @@
 namespace lumora {
 
 // A DrawContext that keeps every call as a line of text, for the drawing tests.
+// Optionally it also paints onto a small canvas (SetCanvas), so that tests can look
+// at pixels: lines one pixel wide in the pen's colour without their end point (as a
+// polyline's corners are drawn once), ellipses filled with the brush colour over
+// the pixels whose centres lie inside; in Invert mode both invert those pixels.
 class DrawRecorder : public DrawContext {
  public:
   Pen GetPen() const override { return pen; }
@@ -21,14 +26,30 @@ class DrawRecorder : public DrawContext {
     calls.push_back("brush " + std::to_string(colour.r) + "," + std::to_string(colour.g) + "," +
                     std::to_string(colour.b));
   }
-  void MoveTo(int x, int y) override { calls.push_back(Point("move", x, y)); }
-  void LineTo(int x, int y) override { calls.push_back(Point("line", x, y)); }
+  void MoveTo(int x, int y) override {
+    calls.push_back(Point("move", x, y));
+    penX = x;
+    penY = y;
+  }
+  void LineTo(int x, int y) override {
+    calls.push_back(Point("line", x, y));
+    PaintLine(penX, penY, x, y);
+    penX = x;
+    penY = y;
+  }
   void Ellipse(int l, int t, int r, int b) override {
     calls.push_back("ellipse " + std::to_string(l) + " " + std::to_string(t) + " " +
                     std::to_string(r) + " " + std::to_string(b));
+    PaintEllipse(l, t, r, b);
   }
   void DrawBitmap(const BitmapRef&, int, int, int, int, int, int, int, int, RasterOp) override {
     calls.push_back("bitmap");
+  }
+  DrawMode GetDrawMode() const override { return mode; }
+  bool SetDrawMode(DrawMode m) override {
+    mode = m;
+    calls.push_back(m == DrawMode::Invert ? "mode invert" : "mode copy");
+    return true;
   }
 
   int Count(const std::string& prefix) const {
@@ -41,14 +62,70 @@ class DrawRecorder : public DrawContext {
            std::to_string(p.colour.b) + "/" + std::to_string(p.width);
   }
 
+  // A width x height canvas filled with one colour; drawing outside it is clipped.
+  void SetCanvas(int width, int height, Rgb fill) {
+    canvasWidth = width;
+    canvasHeight = height;
+    pixels.assign(static_cast<size_t>(width) * height, fill);
+  }
+  Rgb& Pixel(int x, int y) { return pixels[static_cast<size_t>(y) * canvasWidth + x]; }
+
   Pen pen;
   Rgb brush;
+  DrawMode mode = DrawMode::Copy;
   std::vector<std::string> calls;
+  int canvasWidth = 0, canvasHeight = 0;
+  std::vector<Rgb> pixels;  // row by row from the top
 
  private:
   static std::string Point(const char* what, int x, int y) {
     return std::string(what) + " " + std::to_string(x) + " " + std::to_string(y);
   }
+
+  void Plot(int x, int y, Rgb colour) {
+    if (x < 0 || y < 0 || x >= canvasWidth || y >= canvasHeight) return;
+    Rgb& p = Pixel(x, y);
+    if (mode == DrawMode::Invert) {
+      p = {static_cast<uint8_t>(255 - p.r), static_cast<uint8_t>(255 - p.g),
+           static_cast<uint8_t>(255 - p.b)};
+    } else {
+      p = colour;
+    }
+  }
+
+  // Bresenham from (x0, y0) towards (x1, y1), leaving out (x1, y1).
+  void PaintLine(int x0, int y0, int x1, int y1) {
+    if (pixels.empty()) return;
+    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    while (x0 != x1 || y0 != y1) {
+      Plot(x0, y0, pen.colour);
+      const int e2 = 2 * err;
+      if (e2 >= dy) {
+        err += dy;
+        x0 += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        y0 += sy;
+      }
+    }
+  }
+
+  // The pixels of [l, r) x [t, b) whose centres lie inside the inscribed ellipse.
+  void PaintEllipse(int l, int t, int r, int b) {
+    if (pixels.empty() || r <= l || b <= t) return;
+    const double cx = 0.5 * (l + r), cy = 0.5 * (t + b), ax = 0.5 * (r - l), ay = 0.5 * (b - t);
+    for (int y = t; y < b; ++y) {
+      for (int x = l; x < r; ++x) {
+        const double u = (x + 0.5 - cx) / ax, v = (y + 0.5 - cy) / ay;
+        if (u * u + v * v <= 1.0) Plot(x, y, brush);
+      }
+    }
+  }
+
+  int penX = 0, penY = 0;
 };
 
 }  // namespace lumora
