@@ -258,7 +258,7 @@ bool ContourEditor::IsCommandEnabled(EditorCommand command) const {
     case EditorCommand::SplineTool:
     case EditorCommand::SaveCurrentImage:
     case EditorCommand::SaveCurrentImageAs:
-    case EditorCommand::SnakeSettings:
+    case EditorCommand::SnakeSettingsDialog:
       return true;
   }
   return false;
@@ -300,7 +300,7 @@ EditResult ContourEditor::OnCommand(EditorCommand command) {
     case EditorCommand::ExportSnake:
     case EditorCommand::SaveCurrentImage:
     case EditorCommand::SaveCurrentImageAs:
-    case EditorCommand::SnakeSettings:
+    case EditorCommand::SnakeSettingsDialog:
       return result;
     default:
       // Everything else edits or reselects contours: a held point is let go first,

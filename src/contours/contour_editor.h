@@ -42,7 +42,7 @@ enum class EditorCommand {
   SaveCurrentImage = 32775,    // "&Save Current Image"
   SaveCurrentImageAs = 32776,  // "Save Current Image &As ..."
   MoveUntilConverged = 32869,
-  SnakeSettings = 32879,
+  SnakeSettingsDialog = 32879,
 };
 
 // The solid one-pixel pens of the photo view: other contours and the contour being

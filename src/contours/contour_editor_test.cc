@@ -178,6 +178,22 @@ TEST_F(EditorFixture, SplineToolDetailsAndTheSelectToolDiscardingPoints) {
   EXPECT_TRUE(snake.GetSplines().empty());
 }
 
+TEST_F(EditorFixture, AThreePointContourJoinsButDrawsOnlyItsPoints) {
+  editor.OnCommand(EditorCommand::SplineTool);
+  Click(10, 10);
+  Click(40, 10);
+  editor.OnButtonDown(40, 40);
+  editor.OnButtonUp(40, 40);
+  editor.OnDoubleClick(40, 40);
+  ASSERT_EQ(snake.GetSplines().size(), 1u);
+  EXPECT_EQ(snake.GetCurrent()->GetCtrlPtCount(), 3);
+  EXPECT_EQ(snake.GetCurrent()->GetSegmentCount(), 0);
+  DrawRecorder dc;
+  editor.Paint(dc);
+  EXPECT_EQ(dc.Count("ellipse"), 3);
+  EXPECT_EQ(dc.Count("line"), 0);
+}
+
 TEST_F(EditorFixture, ADraggedPointLandsAtTheReleaseAndBackspaceUndoesAMove) {
   const CImageFile photo = DiscPhoto();
   editor.SetGrey(GreyCopy(photo));
@@ -281,6 +297,25 @@ TEST_F(EditorFixture, SpaceMovesTheSelectedContourOntoTheDiscEdge) {
   EXPECT_NEAR(MeanRadius(*snake.GetCurrent(), 100, 50), 30.0, 0.3);
 }
 
+TEST_F(EditorFixture, SpaceUsesTheSettings) {
+  const CImageFile photo = DiscPhoto();
+  editor.SetGrey(GreyCopy(photo));
+  const SnakeSettings wide{10, 5, 1.0, EdgeSearch::StrongestEdge, true};
+  editor.SetSettings(wide);
+  EXPECT_EQ(editor.GetSettings(), wide);
+  CSnake direct;
+  for (CSnake* set : {&snake, &direct}) {
+    set->GetSplines().push_back(Contour({{135, 50}, {100, 85}, {65, 50}, {100, 15}}));
+    set->Select(1);
+  }
+  editor.OnKey(ViewKey::Space);
+  ASSERT_EQ(direct.MoveToEdges(editor.GetGrey(), 10, 5, 1.0, 0, 0), 1.0);
+  EXPECT_EQ(Points(*snake.GetCurrent()), Points(*direct.GetCurrent()));
+
+  editor.SetSettings({0, 3, 0.0, EdgeSearch::NearestPeak, false});  // stored nonsense
+  EXPECT_EQ(editor.GetSettings(), SnakeSettings());
+}
+
 TEST(GreyCopyTest, WeightsTheColoursAndPutsTheTopRowFirst) {
   CImageFile image;
   ASSERT_TRUE(image.Create(2, 2, 24));
@@ -318,7 +353,7 @@ TEST_F(EditorFixture, CommandsEnableCheckAndAct) {
       EditorCommand::SaveCurrentImage,
       EditorCommand::SaveCurrentImageAs,
       EditorCommand::MoveUntilConverged,
-      EditorCommand::SnakeSettings,
+      EditorCommand::SnakeSettingsDialog,
   };
   auto enabled = [&] {
     std::string s;
