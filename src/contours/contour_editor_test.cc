@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "base/archive.h"
 #include "base/test_support.h"
 #include "contours/bspline.h"
 #include "contours/contour_formats.h"
