@@ -22,6 +22,11 @@ struct Pen {
   friend bool operator==(const Pen&, const Pen&) = default;
 };
 
+// How lines and ellipses meet what the surface already shows: painted over it with
+// the pen and brush, or inverting every pixel they cover (each pixel once, whatever
+// the pen and brush), so that drawing the same shape twice restores the surface.
+enum class DrawMode { Copy, Invert };
+
 // Raster operation of a bitmap transfer: plain copy, AND with the destination
 // (mask pass) or OR with it (image pass of a transparent draw).
 enum class RasterOp { Copy, And, Or };
@@ -59,6 +64,12 @@ class DrawContext {
   // rectangle, stretching when the sizes differ (nearest pixel).
   virtual void DrawBitmap(const BitmapRef& bitmap, int xDest, int yDest, int wDest, int hDest,
                           int xSrc, int ySrc, int wSrc, int hSrc, RasterOp op) = 0;
+
+  // The mode of later MoveTo/LineTo and Ellipse calls. A surface that cannot invert
+  // keeps these defaults: it refuses Invert (false) and goes on painting in Copy mode,
+  // so callers drawing markers that must vanish again skip them.
+  virtual DrawMode GetDrawMode() const { return DrawMode::Copy; }
+  virtual bool SetDrawMode(DrawMode mode) { return mode == DrawMode::Copy; }
 };
 
 }  // namespace lumora
