@@ -138,6 +138,7 @@ void CLumoraDoc::AddCapturedImage(std::unique_ptr<CImageFile> image, const CCame
     m_snakes.push_back(std::make_unique<CSnake>());
     ++m_listChanges;
   }
+  SetModifiedFlag(true);
   RefreshViews();
 }
 
@@ -184,6 +185,7 @@ void CLumoraDoc::RemoveImage(int i) {
     EraseAt(m_snakes, i);
     ++m_listChanges;
   }
+  SetModifiedFlag(true);
   RefreshViews();
 }
 
@@ -209,6 +211,7 @@ void CLumoraDoc::SetModel(std::unique_ptr<C3DObject> model) {
     old = std::move(m_pModel);
     m_pModel = std::move(model);
   }
+  SetModifiedFlag(true);
 }
 
 void CLumoraDoc::SetPointCloud(std::unique_ptr<C3DObject> cloud) {
@@ -218,13 +221,18 @@ void CLumoraDoc::SetPointCloud(std::unique_ptr<C3DObject> cloud) {
     old = std::move(m_pPointCloud);
     m_pPointCloud = std::move(cloud);
   }
+  SetModifiedFlag(true);
 }
 
 // ---- Commands ----------------------------------------------------------------
 
 void CLumoraDoc::OnOpenImages(const std::vector<std::string>& paths) {
-  for (const std::string& path : paths)
-    if (!LoadImageWithCompanions(path)) ShowMessageF(kFailedToLoadImage, path.c_str());
+  for (const std::string& path : paths) {
+    if (LoadImageWithCompanions(path))
+      SetModifiedFlag(true);
+    else
+      ShowMessageF(kFailedToLoadImage, path.c_str());
+  }
   RefreshViews();
 }
 
