@@ -23,8 +23,7 @@ ExplorerTree BuildExplorerTree(const CLumoraDoc* doc) {
   }
   ExplorerNode views{"GL Views", -1, true, {}};
   tree.records.push_back({std::string(), 0, ExplorerItemKind::CameraView});
-  views.children.push_back(
-      {"All Cameras", static_cast<int>(tree.records.size()) - 1, false, {}});
+  views.children.push_back({"All Cameras", static_cast<int>(tree.records.size()) - 1, false, {}});
   root.children.push_back(std::move(images));
   root.children.push_back(std::move(views));
   tree.roots.push_back(std::move(root));

@@ -36,9 +36,16 @@ TEST(ProgressStateTest, PercentageOfARange) {
     int pos, lower, upper, percent;
   };
   const Case cases[] = {
-      {1, 0, 3, 33},  {2, 0, 3, 66},        {3, 0, 3, 100},       {7, 5, 9, 50},
-      {4, 4, 4, 0},   {1, 5, 4, 0},         {-3, 0, 10, 0},       {12, 0, 10, 100},
-      {INT_MAX, 0, INT_MAX, 100},           {INT_MAX / 2, INT_MIN, INT_MAX, 74},
+      {1, 0, 3, 33},
+      {2, 0, 3, 66},
+      {3, 0, 3, 100},
+      {7, 5, 9, 50},
+      {4, 4, 4, 0},
+      {1, 5, 4, 0},
+      {-3, 0, 10, 0},
+      {12, 0, 10, 100},
+      {INT_MAX, 0, INT_MAX, 100},
+      {INT_MAX / 2, INT_MIN, INT_MAX, 74},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ProgressPercent(c.pos, c.lower, c.upper), c.percent)
