@@ -18,9 +18,9 @@ MenuEntry HelpMenu() { return Popup("&Help", {Item(cmd::kHelpKeys), Item(cmd::kA
 
 std::vector<MenuEntry> MakeNoProjectMenu() {
   return {
-      Popup("&File", {Item(cmd::kNewProject), Item(cmd::kOpenProject), Item(cmd::kCloseProject),
-                      Separator(), MenuEntry{K::RecentFiles, 0, nullptr, {}}, Separator(),
-                      Item(cmd::kExit)}),
+      Popup("&File",
+            {Item(cmd::kNewProject), Item(cmd::kOpenProject), Item(cmd::kCloseProject), Separator(),
+             MenuEntry{K::RecentFiles, 0, nullptr, {}}, Separator(), Item(cmd::kExit)}),
       Popup("&View", {Item(cmd::kViewToolbar, "&Toolbar"), Item(cmd::kViewStatusBar),
                       Item(cmd::kViewProjectBar)}),
       HelpMenu(),
@@ -31,14 +31,26 @@ std::vector<MenuEntry> MakeProjectMenu() {
   return {
       // Print and Print Preview are not in the original File menu; without them
       // the camera view's printing could only be reached with Ctrl+P.
-      Popup("&File",
-            {Item(cmd::kOpenImages), Item(cmd::kSaveCurrentImage), Item(cmd::kSaveCurrentImageAs),
-             Item(cmd::kCloseWindow), Separator(), Item(cmd::kNewProject),
-             Item(cmd::kOpenProject), Item(cmd::kCloseProject, "Close Projec&t"), Separator(),
-             Item(cmd::kSaveProject), Item(cmd::kSaveProjectAs), Separator(),
-             Item(cmd::kExportImages), Separator(), Item(cmd::kPrint), Item(cmd::kPrintPreview),
-             Separator(), MenuEntry{K::RecentFiles, 0, nullptr, {}}, Separator(),
-             Item(cmd::kExit)}),
+      Popup("&File", {Item(cmd::kOpenImages),
+                      Item(cmd::kSaveCurrentImage),
+                      Item(cmd::kSaveCurrentImageAs),
+                      Item(cmd::kCloseWindow),
+                      Separator(),
+                      Item(cmd::kNewProject),
+                      Item(cmd::kOpenProject),
+                      Item(cmd::kCloseProject, "Close Projec&t"),
+                      Separator(),
+                      Item(cmd::kSaveProject),
+                      Item(cmd::kSaveProjectAs),
+                      Separator(),
+                      Item(cmd::kExportImages),
+                      Separator(),
+                      Item(cmd::kPrint),
+                      Item(cmd::kPrintPreview),
+                      Separator(),
+                      MenuEntry{K::RecentFiles, 0, nullptr, {}},
+                      Separator(),
+                      Item(cmd::kExit)}),
       Popup("&View", {Item(cmd::kViewToolbar, "&General Toolbar"), Item(cmd::kViewStatusBar),
                       Item(cmd::kViewProjectBar)}),
       Popup("&Images", {Item(cmd::kSelectTool), Item(cmd::kSplineTool), Item(cmd::kPrevSpline),
@@ -47,15 +59,14 @@ std::vector<MenuEntry> MakeProjectMenu() {
                         Item(cmd::kExportSpline), Item(cmd::kExportSnake),
                         Popup("&Zoom", {Item(cmd::kZoomIn), Item(cmd::kZoomOut),
                                         Item(cmd::kActualPixel), Item(cmd::kZoomToFit)})}),
-      Popup("&Model",
-            {Popup("&Primitives", {MenuEntry{K::Primitives, 0, nullptr, {}}}),
-             Item(cmd::kImportModel), Item(cmd::kImportTubularSurface),
-             Item(cmd::kImportSurfaceOfRevolution), Separator(), Item(cmd::kImportPointCloud),
-             Item(cmd::kComputeDifference), Separator(), Item(cmd::kCaptureCurrent), Separator(),
-             Item(cmd::kShowCameras), Item(cmd::kShowAxis), Item(cmd::kWireframe),
-             Item(cmd::kIsometric),
-             Popup("&Viewport Size", {Item(cmd::kViewport640), Item(cmd::kViewport800),
-                                      Item(cmd::kViewport1024)})}),
+      Popup("&Model", {Popup("&Primitives", {MenuEntry{K::Primitives, 0, nullptr, {}}}),
+                       Item(cmd::kImportModel), Item(cmd::kImportTubularSurface),
+                       Item(cmd::kImportSurfaceOfRevolution), Separator(),
+                       Item(cmd::kImportPointCloud), Item(cmd::kComputeDifference), Separator(),
+                       Item(cmd::kCaptureCurrent), Separator(), Item(cmd::kShowCameras),
+                       Item(cmd::kShowAxis), Item(cmd::kWireframe), Item(cmd::kIsometric),
+                       Popup("&Viewport Size", {Item(cmd::kViewport640), Item(cmd::kViewport800),
+                                                Item(cmd::kViewport1024)})}),
       Popup("&Window", {Item(cmd::kCascade), Item(cmd::kTile), Item(cmd::kArrangeIcons)}),
       HelpMenu(),
   };
@@ -97,10 +108,10 @@ const ToolbarDef& GeneralToolbar() {
 const ToolbarDef& PhotoViewToolbar() {
   static const ToolbarDef bar{
       "PhotoView",
-      {cmd::kSelectTool, cmd::kSplineTool, 0, cmd::kPrevSpline, cmd::kNextSpline,
-       cmd::kMoveSpline, cmd::kRevertSpline, cmd::kDeleteSpline, 0, cmd::kZoomIn, cmd::kZoomOut,
-       cmd::kActualPixel, cmd::kZoomToFit, 0, cmd::kCaptureCurrent, 0, cmd::kShowAxis,
-       cmd::kShowCameras, cmd::kWireframe}};
+      {cmd::kSelectTool, cmd::kSplineTool, 0, cmd::kPrevSpline, cmd::kNextSpline, cmd::kMoveSpline,
+       cmd::kRevertSpline, cmd::kDeleteSpline, 0, cmd::kZoomIn, cmd::kZoomOut, cmd::kActualPixel,
+       cmd::kZoomToFit, 0, cmd::kCaptureCurrent, 0, cmd::kShowAxis, cmd::kShowCameras,
+       cmd::kWireframe}};
   return bar;
 }
 

@@ -8,7 +8,7 @@ namespace lumora {
 // One entry of a menu resource.
 struct MenuEntry {
   enum class Kind {
-    Command,      // a command; caption from the command table unless given here
+    Command,  // a command; caption from the command table unless given here
     Separator,
     Popup,        // a submenu with `children`
     RecentFiles,  // where the recent-file list goes

@@ -234,10 +234,10 @@ TEST(CommandsTest, TargetsKeysAndRefusals) {
   for (const CommandInfo& info : CommandTable())
     if (*info.shortcut) keys.emplace_back(info.id, info.shortcut);
   EXPECT_EQ(keys, (std::vector<std::pair<int, std::string>>{{32771, "Ctrl+N"},
-                                                             {32772, "Ctrl+O"},
-                                                             {32778, "Ctrl+E"},
-                                                             {57603, "Ctrl+S"},
-                                                             {57607, "Ctrl+P"}}));
+                                                            {32772, "Ctrl+O"},
+                                                            {32778, "Ctrl+E"},
+                                                            {57603, "Ctrl+S"},
+                                                            {57607, "Ctrl+P"}}));
 }
 
 }  // namespace
