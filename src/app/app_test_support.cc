@@ -80,11 +80,18 @@ ModalScript::ModalScript() {
     }
     DialogAnswer answer = std::move(dialogs_.front());
     dialogs_.pop_front();
+    QWidget* active = QApplication::activeWindow();
     dialog.show();
     QCoreApplication::processEvents();
     answer(dialog);
     // An answer that did not end the dialog must not leave it hanging.
     if (dialog.isVisible()) dialog.reject();
+    // Without a window manager nothing gives the focus back: do it, so that the
+    // keys of the next step reach the window as they would.
+    if (active && active->isVisible()) {
+      active->activateWindow();
+      (void)QTest::qWaitForWindowActive(active);
+    }
     return dialog.result();
   });
   SetMenuRunner([this](QMenu& menu, const QPoint&) -> QAction* {

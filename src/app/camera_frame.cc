@@ -23,6 +23,11 @@ static_assert(cmd::kCaptureCurrent == ID_CAPTURE_CURRENT && cmd::kShowCameras ==
 
 CameraFrameView* CameraFrameView::Create(CLumoraDoc& doc) {
   auto* view = new CLumoraView;
+  // The frame's focus stays on the view itself, which takes the keys as its
+  // rendering window does. Handed on to the window container, the focus would be
+  // passed along to the next frame whenever the rendering window had it last, and
+  // the MDI area would activate that frame instead of this one.
+  view->setFocusProxy(nullptr);
   view->SetDocument(&doc);
   return new CameraFrameView(view);
 }
@@ -64,7 +69,8 @@ void CameraFrameView::OnCommand(int id) {
 }
 
 CommandState CameraFrameView::QueryCommand(int id) const {
-  if (id == cmd::kPrint || id == cmd::kPrintDirect || id == cmd::kPrintPreview) return {true, false};
+  if (id == cmd::kPrint || id == cmd::kPrintDirect || id == cmd::kPrintPreview)
+    return {true, false};
   return {m_pView->IsCommandEnabled(id), m_pView->IsCommandChecked(id)};
 }
 

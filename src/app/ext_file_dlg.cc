@@ -19,8 +19,7 @@
 
 namespace lumora {
 
-CExtFileDlg::CExtFileDlg(bool forceAll, const std::vector<std::string>& listNames,
-                         QWidget* parent)
+CExtFileDlg::CExtFileDlg(bool forceAll, const std::vector<std::string>& listNames, QWidget* parent)
     : QDialog(parent), m_listNames(listNames), m_forceAll(forceAll) {
   setObjectName(QStringLiteral("ExtFileDlg"));
   setWindowTitle(QStringLiteral("Save Images Dialog"));
@@ -68,8 +67,8 @@ CExtFileDlg::CExtFileDlg(bool forceAll, const std::vector<std::string>& listName
   m_colorGroup = new QButtonGroup(this);
   auto* colourLayout = new QVBoxLayout(colourBox);
   int id = 0;
-  for (QRadioButton* b : {radio("Colored image (24 bits)", "colored"),
-                          radio("Grayscale (8 bits)", "grayscale")}) {
+  for (QRadioButton* b :
+       {radio("Colored image (24 bits)", "colored"), radio("Grayscale (8 bits)", "grayscale")}) {
     m_colorGroup->addButton(b, id++);
     colourLayout->addWidget(b);
   }
@@ -79,10 +78,9 @@ CExtFileDlg::CExtFileDlg(bool forceAll, const std::vector<std::string>& listName
   m_kindGroup = new QButtonGroup(this);
   auto* kindLayout = new QVBoxLayout(kindBox);
   id = 0;
-  for (QRadioButton* b :
-       {radio("Original image", "original"),
-        radio("Original image w/o background", "withoutBackground"),
-        radio("Binary image", "binary")}) {
+  for (QRadioButton* b : {radio("Original image", "original"),
+                          radio("Original image w/o background", "withoutBackground"),
+                          radio("Binary image", "binary")}) {
     m_kindGroup->addButton(b, id++);
     kindLayout->addWidget(b);
   }

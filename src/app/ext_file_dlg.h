@@ -24,8 +24,7 @@ class CExtFileDlg : public QDialog {
   Q_OBJECT
 
  public:
-  CExtFileDlg(bool forceAll, const std::vector<std::string>& listNames,
-              QWidget* parent = nullptr);
+  CExtFileDlg(bool forceAll, const std::vector<std::string>& listNames, QWidget* parent = nullptr);
 
   QFileDialog* FileDialog() const { return m_fileDialog; }
 

@@ -29,8 +29,8 @@ void SetUpFileDialog(QFileDialog& dialog, const std::vector<FileFilter>& filters
 namespace {
 
 QStringList Run(const QString& title, const std::vector<FileFilter>& filters,
-                QFileDialog::FileMode mode, QFileDialog::AcceptMode accept,
-                const QString& proposed, const QString& defaultSuffix) {
+                QFileDialog::FileMode mode, QFileDialog::AcceptMode accept, const QString& proposed,
+                const QString& defaultSuffix) {
   QFileDialog dialog(DialogParent(), title);
   dialog.setDefaultSuffix(defaultSuffix);
   dialog.setFileMode(mode);
@@ -46,20 +46,20 @@ QStringList Run(const QString& title, const std::vector<FileFilter>& filters,
 }  // namespace
 
 QString AskOpenFile(const QString& title, const std::vector<FileFilter>& filters) {
-  const QStringList files = Run(title, filters, QFileDialog::ExistingFile,
-                                QFileDialog::AcceptOpen, QString(), QString());
+  const QStringList files =
+      Run(title, filters, QFileDialog::ExistingFile, QFileDialog::AcceptOpen, QString(), QString());
   return files.isEmpty() ? QString() : files.front();
 }
 
 QStringList AskOpenFiles(const QString& title, const std::vector<FileFilter>& filters) {
-  return Run(title, filters, QFileDialog::ExistingFiles, QFileDialog::AcceptOpen,
-             QString(), QString());
+  return Run(title, filters, QFileDialog::ExistingFiles, QFileDialog::AcceptOpen, QString(),
+             QString());
 }
 
 QString AskSaveFile(const QString& title, const std::vector<FileFilter>& filters,
                     const QString& proposed, const QString& defaultSuffix) {
-  const QStringList files = Run(title, filters, QFileDialog::AnyFile, QFileDialog::AcceptSave,
-                                proposed, defaultSuffix);
+  const QStringList files =
+      Run(title, filters, QFileDialog::AnyFile, QFileDialog::AcceptSave, proposed, defaultSuffix);
   return files.isEmpty() ? QString() : files.front();
 }
 

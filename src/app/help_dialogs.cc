@@ -93,10 +93,8 @@ KeyMappingDlg::KeyMappingDlg(QWidget* parent) : QDialog(parent) {
     const char* meaning;
   };
   const Line view3d[] = {
-      {"C", "Make a snapshot in the 3d model view"},
-      {"L", "Toggle axis in the 3d modelview"},
-      {"R", "Show cameras in the model view"},
-      {"W", "Toggle wireframe model"},
+      {"C", "Make a snapshot in the 3d model view"}, {"L", "Toggle axis in the 3d modelview"},
+      {"R", "Show cameras in the model view"},       {"W", "Toggle wireframe model"},
       {"F", "Toggle polygon backface culling"},
   };
   const Line contours[] = {
@@ -106,8 +104,8 @@ KeyMappingDlg::KeyMappingDlg(QWidget* parent) : QDialog(parent) {
   };
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(QStringLiteral("A Brief Help of Key Mapping:")));
-  for (auto block : {std::make_pair(view3d, std::size(view3d)),
-                     std::make_pair(contours, std::size(contours))}) {
+  for (auto block :
+       {std::make_pair(view3d, std::size(view3d)), std::make_pair(contours, std::size(contours))}) {
     auto* grid = new QGridLayout;
     grid->setContentsMargins(16, 4, 0, 4);
     grid->setHorizontalSpacing(24);

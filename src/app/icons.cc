@@ -111,7 +111,7 @@ void Floppy(Sketch& s, int x0, int y0, int size) {
           {double(x1), double(y0 + 1)},
           {double(x1), double(y1)},
           {double(x0), double(y1)}});
-  s.Block(x0 + 2, y0 + 1, x1 - 2, y0 + size / 3, kPaper);             // shutter label
+  s.Block(x0 + 2, y0 + 1, x1 - 2, y0 + size / 3, kPaper);                        // shutter label
   s.Block(x0 + 2, y1 - size / 3 + 1, x1 - 2, y1 - 1, QColor(0xdd, 0xdd, 0xdd));  // label
 }
 
@@ -261,9 +261,9 @@ void PaintOn(Sketch& s, IconId id) {
     case IconId::ImportPointCloud:
       s.NoPen();
       s.Fill(kCloud);
-      for (QPointF pt : {QPointF(2, 9), QPointF(4, 5), QPointF(5, 11), QPointF(7, 3),
-                         QPointF(8, 8), QPointF(10, 12), QPointF(11, 5), QPointF(13, 9),
-                         QPointF(14, 3), QPointF(6, 13), QPointF(12, 1)})
+      for (QPointF pt : {QPointF(2, 9), QPointF(4, 5), QPointF(5, 11), QPointF(7, 3), QPointF(8, 8),
+                         QPointF(10, 12), QPointF(11, 5), QPointF(13, 9), QPointF(14, 3),
+                         QPointF(6, 13), QPointF(12, 1)})
         s.Block(pt.x(), pt.y(), pt.x() + 1, pt.y() + 1, kCloud);
       break;
     case IconId::ComputeDifference: {
@@ -416,11 +416,9 @@ class VectorIconEngine : public QIconEngine {
     return scaledPixmap(size, mode, state, 1.0);
   }
 
-  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State,
-                       qreal scale) override {
-    QPixmap pixmap = QPixmap::fromImage(RenderIcon(id_, qRound(size.width() * scale),
-                                                   qRound(size.height() * scale),
-                                                   mode == QIcon::Disabled));
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
+    QPixmap pixmap = QPixmap::fromImage(RenderIcon(
+        id_, qRound(size.width() * scale), qRound(size.height() * scale), mode == QIcon::Disabled));
     pixmap.setDevicePixelRatio(scale);
     return pixmap;
   }

@@ -33,9 +33,7 @@ std::string Local(const QString& text) { return text.toLocal8Bit().toStdString()
 
 }  // namespace
 
-CLumoraApp::CLumoraApp() : m_template(this) {
-  m_pPreviousSink = SetMessageSink(&m_messageSink);
-}
+CLumoraApp::CLumoraApp() : m_template(this) { m_pPreviousSink = SetMessageSink(&m_messageSink); }
 
 CLumoraApp::~CLumoraApp() {
   // Leaving without the user (the program's end, a test): no questions.
@@ -271,7 +269,8 @@ void CLumoraApp::LoadRecentFiles() {
   QSettings profile(kProfileOrganization, kProfileApplication);
   std::vector<std::string> paths;
   for (int i = 1; i <= m_recentFiles.Capacity(); ++i) {
-    const QString path = profile.value(kRecentSection + QStringLiteral("/File%1").arg(i)).toString();
+    const QString path =
+        profile.value(kRecentSection + QStringLiteral("/File%1").arg(i)).toString();
     if (!path.isEmpty()) paths.push_back(Local(path));
   }
   m_recentFiles.Assign(paths);

@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -10,7 +11,9 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
+#include "app/camera_frame.h"
 #include "app/child_frame.h"
 #include "app/commands.h"
 #include "app/help_dialogs.h"
@@ -81,10 +84,19 @@ CMainFrame::CMainFrame(CLumoraApp& app) : m_app(app) {
           [this](int index) { m_app.OpenImageView(index); });
   connect(m_pProjectView, &CProjectView::CameraViewRequested, this,
           [this] { m_app.ShowCameraView(); });
-  connect(m_pProjectView, &CProjectView::ContextMenuRequested, this,
-          &CMainFrame::ShowExplorerMenu);
+  connect(m_pProjectView, &CProjectView::ContextMenuRequested, this, &CMainFrame::ShowExplorerMenu);
   connect(m_pProjectView, &CProjectView::Updated, this, &CMainFrame::UpdateCommandUi);
   connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::UpdateCommandUi);
+  // The 3D view draws on a window of its own, whose clicks and focus the MDI area
+  // never sees: when that window takes the focus, its frame becomes the active one.
+  connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+    if (!window || window->inherits("QWidgetWindow")) return;
+    for (CChildFrame* frame : Children())
+      if (dynamic_cast<CameraFrameView*>(frame->View()) && frame != ActiveChild()) {
+        m_pMdiArea->setActiveSubWindow(frame);
+        UpdateCommandUi();
+      }
+  });
 
   m_noProjectMenu = BuildMenuSet(NoProjectMenu());
   m_projectMenu = BuildMenuSet(ProjectMenu());
@@ -275,8 +287,7 @@ void CMainFrame::FillWindowList(QMenu* menu, QAction* marker) {
   CChildFrame* active = ActiveChild();
   for (size_t i = 0; i < children.size(); ++i) {
     CChildFrame* frame = children[i];
-    auto* action =
-        new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(frame->windowTitle()), menu);
+    auto* action = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(frame->windowTitle()), menu);
     action->setProperty(kWindowEntry, true);
     action->setCheckable(true);
     action->setChecked(frame == active);

@@ -1,179 +1,30 @@
 // End-to-end flows through the real main window: menus, toolbars, the explorer,
 // the camera view, the dialogs (answered by a script), the files written.
 
-#include <gtest/gtest.h>
-
-#include <QAction>
-#include <QButtonGroup>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStatusBar>
-#include <QTest>
+#include <QTimer>
 #include <QToolBar>
-#include <fstream>
 
-#include "app/app_test_support.h"
-#include "app/camera_frame.h"
 #include "app/child_frame.h"
-#include "app/commands.h"
 #include "app/ext_file_dlg.h"
 #include "app/image_frame_view.h"
-#include "app/lumora_app.h"
-#include "app/main_frame.h"
-#include "app/project_view.h"
-#include "base/archive.h"
-#include "base/test_support.h"
-#include "contours/bspline.h"
-#include "contours/snake.h"
-#include "images/image_file.h"
-#include "numerics/camera_matrix.h"
-#include "project/file_path.h"
-#include "project/project_document.h"
-#include "view3d/camera_view.h"
+#include "app/shell_test_fixture.h"
+#include "scene/primitives.h"
 
 namespace lumora::test {
 
 namespace {
 
-std::string Join(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
-
-// A 40 x 30 picture with a camera and one closed contour around its middle
-// written beside it.
-void WriteImageWithCompanions(const std::string& path, int seed) {
-  CImageFile image;
-  ASSERT_TRUE(image.Create(40, 30, 24, 0));
-  for (int y = 0; y < 30; ++y)
-    for (int x = 0; x < 40; ++x)
-      image.SetPixelRGB(x, y, static_cast<uint8_t>(x * 6 + seed), static_cast<uint8_t>(y * 8),
-                        static_cast<uint8_t>(seed * 40));
-  ASSERT_TRUE(image.Save(path, 0));
-  CCameraMatrix camera;
-  for (int i = 0; i < 12; ++i) camera.data[i] = 0.5 * i - seed;
-  std::ofstream pa(CompanionPath(path, ".pa"), std::ios::binary);
-  CArchive paArchive(pa);
-  camera.SerializeText(paArchive);
-  CSnake snake;
-  auto contour = std::make_unique<CBSpline>(1);
-  for (auto [x, y] : {std::pair{12.0, 7.0}, {28.0, 7.0}, {28.0, 23.0}, {12.0, 23.0}})
-    contour->AddCtrlPt(x, y);
-  snake.GetSplines().push_back(std::move(contour));
-  std::ofstream snk(CompanionPath(path, ".snk"), std::ios::binary);
-  CArchive snkArchive(snk);
-  snake.Serialize(snkArchive);
-}
-
-class MainWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    EnsureDesktopApplication();
-    ClearProfile();
-    app_ = std::make_unique<CLumoraApp>();
-    app_->InitInstance({});
-    frame_ = app_->MainFrame();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_));
-    frame_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_));
-  }
-
-  void TearDown() override {
-    EXPECT_TRUE(script_.unexpected.empty()) << Join(script_.unexpected);
-    EXPECT_TRUE(script_.AllAnswered());
-    app_.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-
-  CLumoraDoc* Doc() const { return app_->Document(); }
-
-  std::vector<std::string> MenuTitles() const {
-    std::vector<std::string> titles;
-    for (QAction* action : frame_->menuBar()->actions())
-      titles.push_back(action->text().toStdString());
-    return titles;
-  }
-
-  // The explorer's tree as indented lines.
-  std::vector<std::string> ExplorerLines() const {
-    std::vector<std::string> lines;
-    std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
-      lines.push_back(std::string(2 * depth, ' ') + item->text(0).toStdString());
-      for (int i = 0; i < item->childCount(); ++i) walk(item->child(i), depth + 1);
-    };
-    QTreeWidget* tree = frame_->ProjectView();
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) walk(tree->topLevelItem(i), 0);
-    return lines;
-  }
-
-  // Opens the menus along the path as a user would and triggers the last item.
-  void TriggerMenu(const QStringList& path) {
-    std::vector<QMenu*> opened;
-    QMenu* menu = nullptr;
-    for (QAction* action : frame_->menuBar()->actions())
-      if (action->text() == path[0]) menu = action->menu();
-    ASSERT_NE(menu, nullptr) << path[0].toStdString();
-    for (int i = 1; i < path.size(); ++i) {
-      menu->popup(frame_->mapToGlobal(QPoint(40, 40)));
-      opened.push_back(menu);
-      QAction* found = nullptr;
-      for (QAction* action : menu->actions())
-        if (action->text() == path[i]) found = action;
-      ASSERT_NE(found, nullptr) << path[i].toStdString();
-      if (i + 1 < path.size()) {
-        menu = found->menu();
-        ASSERT_NE(menu, nullptr);
-        continue;
-      }
-      for (QMenu* m : opened) m->hide();
-      ASSERT_TRUE(found->isEnabled()) << path[i].toStdString();
-      found->trigger();
-    }
-  }
-
-  void DoubleClickExplorer(const ExplorerItem& record) {
-    CProjectView* view = frame_->ProjectView();
-    QTreeWidgetItem* item = view->ItemOfRecord(record);
-    ASSERT_NE(item, nullptr) << record.name;
-    view->scrollToItem(item);
-    const QPoint at = view->visualItemRect(item).center();
-    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-  }
-
-  CLumoraView* OpenCameraView() {
-    DoubleClickExplorer({"", 0, ExplorerItemKind::CameraView});
-    CameraFrameView* camera = app_->FindCameraView();
-    if (!camera) return nullptr;
-    CLumoraView* view = camera->View();
-    EXPECT_TRUE(WaitFor([&] { return view->HasContext(); }));
-    EXPECT_TRUE(view->WaitUntilIdle());
-    return view;
-  }
-
-  void Capture(CLumoraView* view) {
-    const int before = Doc()->GetImageCount();
-    frame_->OnCommand(cmd::kCaptureCurrent);
-    ASSERT_TRUE(WaitFor([&] { return Doc()->GetImageCount() == before + 1; }));
-    view->WaitUntilIdle();
-  }
-
-  ModalScript script_;
-  std::unique_ptr<CLumoraApp> app_;
-  CMainFrame* frame_ = nullptr;
-  ScratchFolder dir_{"shell"};
-};
+using MainWindowTest = ShellTest;
 
 TEST_F(MainWindowTest, StartsWithNoProjectAndItsMenu) {
   EXPECT_EQ(Doc(), nullptr);
@@ -206,10 +57,10 @@ TEST_F(MainWindowTest, ProjectFromNewToExport) {
   QTest::keyClick(frame_, Qt::Key_N, Qt::ControlModifier);
   ASSERT_NE(Doc(), nullptr);
   EXPECT_EQ(frame_->CurrentMenu(), MenuSet::Project);
-  EXPECT_EQ(MenuTitles(), (std::vector<std::string>{"&File", "&View", "&Images", "&Model",
-                                                    "&Window", "&Help"}));
-  EXPECT_EQ(ExplorerLines(), (std::vector<std::string>{"Untitled Project", "  Images",
-                                                       "  GL Views", "    All Cameras"}));
+  EXPECT_EQ(MenuTitles(),
+            (std::vector<std::string>{"&File", "&View", "&Images", "&Model", "&Window", "&Help"}));
+  EXPECT_EQ(ExplorerLines(), (std::vector<std::string>{"Untitled Project", "  Images", "  GL Views",
+                                                       "    All Cameras"}));
   EXPECT_EQ(frame_->windowTitle(), QStringLiteral("Untitled Project[*] - Lumora"));
   EXPECT_FALSE(frame_->isWindowModified());
 
@@ -271,8 +122,8 @@ TEST_F(MainWindowTest, ProjectFromNewToExport) {
   EXPECT_EQ(Doc()->GetPathName(), project);
   EXPECT_FALSE(frame_->isWindowModified());
   EXPECT_EQ(frame_->windowTitle(), QStringLiteral("p.opj[*] - Lumora"));
-  for (const char* name : {"shot_0.png", "shot_0.pa", "shot_0.snk", "shot_1.png", "shot_1.pa",
-                           "shot_1.snk", "p.opj"})
+  for (const char* name :
+       {"shot_0.png", "shot_0.pa", "shot_0.snk", "shot_1.png", "shot_1.pa", "shot_1.snk", "p.opj"})
     EXPECT_TRUE(IsRegularFile(dir_ / name)) << name;
   EXPECT_EQ(ReadFile(project), "Orbatex Project, Version 1.0\n./shot_0.png\n./shot_1.png\n");
   ASSERT_FALSE(app_->RecentFiles().Entries().empty());
@@ -371,6 +222,178 @@ TEST_F(MainWindowTest, ProjectFromNewToExport) {
   EXPECT_EQ(Doc(), nullptr);
 }
 
+// Nothing is lost silently: closing the project, opening another, starting a new
+// one or leaving the program with unsaved changes asks first, and Cancel keeps
+// everything as it was.
+TEST_F(MainWindowTest, UnsavedChangesAskBeforeTheProjectGoes) {
+  frame_->OnCommand(cmd::kNewProject);
+  CLumoraDoc* doc = Doc();
+  ASSERT_NE(doc, nullptr);
+  const std::string loaded = dir_ / "photo.bmp";
+  WriteImageWithCompanions(loaded, 2);
+  script_.Answer(ChooseFiles({QString::fromStdString(loaded)}));
+  frame_->OnCommand(cmd::kOpenImages);
+  ASSERT_EQ(doc->GetImageCount(), 1);
+  DoubleClickExplorer({loaded, 0, ExplorerItemKind::Image});
+  ASSERT_EQ(frame_->Children().size(), 1u);
+  EXPECT_TRUE(frame_->isWindowModified());
+  EXPECT_EQ(frame_->windowTitle(), QStringLiteral("Untitled Project[*] - Lumora"));
+
+  const QString question = QStringLiteral("Save changes to Untitled Project?");
+  auto cancel = [&](QDialog& dialog) {
+    auto* box = qobject_cast<QMessageBox*>(&dialog);
+    ASSERT_NE(box, nullptr) << Join(script_.seen);
+    EXPECT_EQ(box->text(), question);
+    SaveScreenshot(box, QStringLiteral("06-save-changes-question"));
+    ClickButton(QStringLiteral("Cancel"))(dialog);
+  };
+  auto unchanged = [&] {
+    EXPECT_EQ(Doc(), doc);
+    EXPECT_EQ(doc->GetImageCount(), 1);
+    EXPECT_EQ(frame_->Children().size(), 1u);
+    EXPECT_EQ(frame_->CurrentMenu(), MenuSet::Project);
+    EXPECT_TRUE(doc->IsModified());
+  };
+  script_.Answer(cancel);
+  frame_->OnCommand(cmd::kCloseProject);
+  unchanged();
+  ASSERT_EQ(script_.seen.size(), 2u);
+  script_.Answer(cancel);  // no "Cannot create the new project!" after a Cancel
+  QTest::keyClick(frame_, Qt::Key_N, Qt::ControlModifier);
+  unchanged();
+  // Open Project asks for the file first, then about the changes.
+  const std::string other = WriteFile(dir_ / "other.opj", "Orbatex Project, Version 1.0\n");
+  script_.Answer(ChooseFiles({QString::fromStdString(other)}));
+  script_.Answer(cancel);
+  QTest::keyClick(frame_, Qt::Key_O, Qt::ControlModifier);
+  unchanged();
+  script_.Answer(cancel);
+  EXPECT_FALSE(frame_->close());
+  EXPECT_TRUE(frame_->isVisible());
+  unchanged();
+  EXPECT_EQ(script_.seen.size(), 6u);
+
+  // Save: the question leads to the save dialog; a cancelled save keeps the
+  // project too.
+  script_.Answer(ClickButton(QStringLiteral("Save")));
+  QString title;
+  script_.Answer(RecordAndReject(&title));
+  frame_->OnCommand(cmd::kCloseProject);
+  EXPECT_EQ(title, QStringLiteral("Save As"));
+  unchanged();
+  // A save that succeeds lets it go.
+  script_.Answer(ClickButton(QStringLiteral("Save")));
+  script_.Answer(ChooseFiles({QString::fromStdString(dir_ / "kept")}));
+  EXPECT_TRUE(frame_->close());
+  EXPECT_EQ(Doc(), nullptr);
+  EXPECT_EQ(ReadFile(dir_ / "kept.opj"), "Orbatex Project, Version 1.0\n./photo.bmp\n");
+}
+
+// While a progress window keeps the interface alive, the commands that would
+// close the project or change its image list are refused.
+TEST_F(MainWindowTest, CommandsThatWouldPullTheProjectAwayAreRefusedWhileBusy) {
+  frame_->OnCommand(cmd::kNewProject);
+  const std::string loaded = dir_ / "photo.bmp";
+  WriteImageWithCompanions(loaded, 3);
+  script_.Answer(ChooseFiles({QString::fromStdString(loaded)}));
+  frame_->OnCommand(cmd::kOpenImages);
+  ASSERT_EQ(Doc()->GetImageCount(), 1);
+  CLumoraDoc* doc = Doc();
+
+  // Export with a user who tries to close the project and remove the image while
+  // the series is being written (the events arrive while the window pumps).
+  std::vector<bool> enabledWhileBusy;
+  script_.Answer([&](QDialog& dialog) {
+    auto* ext = qobject_cast<CExtFileDlg*>(&dialog);
+    ASSERT_NE(ext, nullptr);
+    ext->FileDialog()->setDirectory(QString::fromStdString(dir_.Path().string()));
+    ext->FileDialog()->selectFile(QStringLiteral("busy.bmp"));
+    QTimer::singleShot(0, frame_, [&] {
+      for (int id : {cmd::kCloseProject, cmd::kNewProject, cmd::kOpenImages, cmd::kExit,
+                     cmd::kSaveProject, cmd::kExportImages})
+        enabledWhileBusy.push_back(frame_->QueryCommand(id).enabled);
+      enabledWhileBusy.push_back(frame_->QueryCommand(cmd::kImportModel).enabled);
+      frame_->ProjectView()->setCurrentItem(
+          frame_->ProjectView()->ItemOfRecord({loaded, 0, ExplorerItemKind::Image}));
+      frame_->OnCommand(cmd::kRemoveImage);
+      frame_->OnCommand(cmd::kCloseProject);
+      EXPECT_FALSE(frame_->close());
+    });
+    static_cast<QDialog*>(ext->FileDialog())->accept();
+  });
+  frame_->OnCommand(cmd::kExportImages);
+  EXPECT_EQ(enabledWhileBusy, (std::vector<bool>{false, false, false, false, false, false, true}));
+  EXPECT_EQ(Doc(), doc);
+  EXPECT_EQ(doc->GetImageCount(), 1);
+  EXPECT_TRUE(IsRegularFile(dir_ / "busy_0.jpg"));  // the type chosen, JPEG, decides
+  EXPECT_TRUE(frame_->isVisible());
+  // Afterwards they work again.
+  EXPECT_TRUE(frame_->QueryCommand(cmd::kCloseProject).enabled);
+}
+
+// A recent file that cannot be opened leaves no project open and is dropped from
+// the list; the list lives in the profile.
+TEST_F(MainWindowTest, RecentFilesAndTheCommandLine) {
+  // A saved project to come back to.
+  frame_->OnCommand(cmd::kNewProject);
+  const std::string loaded = dir_ / "photo.bmp";
+  WriteImageWithCompanions(loaded, 4);
+  ASSERT_TRUE(Doc()->LoadImageWithCompanions(loaded));
+  const std::string project = dir_ / "recent.opj";
+  ASSERT_TRUE(Doc()->SaveProjectAs(project, true));
+  app_->AddToRecentFileList(project);
+  app_->AddToRecentFileList(dir_ / "gone.opj");
+  ASSERT_TRUE(app_->CloseProject());
+
+  script_.Answer(ExpectMessage("Failed to open document."));
+  frame_->OnCommand(cmd::kRecentFileFirst);  // gone.opj, the most recent
+  EXPECT_EQ(Doc(), nullptr);
+  EXPECT_EQ(frame_->CurrentMenu(), MenuSet::NoProject);
+  EXPECT_EQ(app_->RecentFiles().Entries(), std::vector<std::string>{project});
+  EXPECT_FALSE(frame_->QueryCommand(cmd::kRecentFileFirst + 1).enabled);
+
+  // Another start of the program finds the list in the profile, and a project
+  // named on the command line opens at once.
+  app_.reset();
+  app_ = std::make_unique<CLumoraApp>();
+  app_->InitInstance({QStringLiteral("-x"), QString::fromStdString(project)});
+  frame_ = app_->MainFrame();
+  EXPECT_EQ(app_->RecentFiles().Entries(), std::vector<std::string>{project});
+  ASSERT_NE(Doc(), nullptr);
+  EXPECT_EQ(Doc()->GetPathName(), project);
+  EXPECT_EQ(Doc()->GetImageCount(), 1);
+  EXPECT_EQ(frame_->CurrentMenu(), MenuSet::Project);
+  EXPECT_EQ(ExplorerLines(), (std::vector<std::string>{"recent.opj", "  Images", "    photo.bmp",
+                                                       "  GL Views", "    All Cameras"}));
+}
+
+// The picture of the README: a project with a model, captures from three
+// viewpoints with their cameras shown, and an image frame beside the 3D view.
+TEST_F(MainWindowTest, ReadmeScreenshot) {
+  frame_->OnCommand(cmd::kNewProject);
+  frame_->OnCommand(kFirstPrimitiveCommand + 1);  // Torus
+  CLumoraView* view = OpenCameraView();
+  ASSERT_NE(view, nullptr);
+  for (double angle : {-0.35, 0.3, 0.3}) {
+    view->Rotate(angle, 0.12);
+    Capture(view);
+  }
+  // Step back and look down, so that the three cameras show around the torus.
+  view->Rotate(-0.6, 0.5);
+  view->Translate(0, 0, -22);
+  frame_->OnCommand(cmd::kShowCameras);
+  EXPECT_TRUE(frame_->QueryCommand(cmd::kShowCameras).checked);
+  DoubleClickExplorer({"Capture " + std::to_string(CLumoraView::NextCaptureNumber() - 2), 1,
+                       ExplorerItemKind::Image});
+  frame_->OnCommand(cmd::kTile);
+  frame_->ActivateChild(frame_->Children().front());
+  EXPECT_NE(dynamic_cast<CameraFrameView*>(frame_->ActiveChild()->View()), nullptr);
+  view->Invalidate();
+  view->WaitUntilIdle();
+  frame_->UpdateCommandUi();
+  const QString path = SaveScreenshot(frame_, QStringLiteral("main-window"));
+  EXPECT_FALSE(path.isEmpty());
+}
 }  // namespace
 
 }  // namespace lumora::test

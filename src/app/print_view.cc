@@ -26,8 +26,7 @@ bool PrintPicture(const QImage& picture, QPrinter& printer) {
   const QRect page = painter.viewport();
   const QSize size = picture.size().scaled(page.size(), Qt::KeepAspectRatio);
   painter.setViewport(page.x() + (page.width() - size.width()) / 2,
-                      page.y() + (page.height() - size.height()) / 2, size.width(),
-                      size.height());
+                      page.y() + (page.height() - size.height()) / 2, size.width(), size.height());
   painter.setWindow(picture.rect());
   painter.drawImage(0, 0, picture);
   return painter.end();

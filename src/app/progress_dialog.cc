@@ -79,7 +79,8 @@ void ProgressDialog::LayOut() {
   const QFontMetrics metrics(m_status->font());
   const int edgeWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this) + 1;
   const int textHeight =
-      metrics.boundingRect(QRect(0, 0, kTextWidth, 1000), Qt::AlignLeft, QStringLiteral("M\nM\nM\nM"))
+      metrics
+          .boundingRect(QRect(0, 0, kTextWidth, 1000), Qt::AlignLeft, QStringLiteral("M\nM\nM\nM"))
           .height();
   m_status->setGeometry(kMargin, kMargin, kTextWidth, textHeight);
   const int buttonWidth =

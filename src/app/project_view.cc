@@ -38,14 +38,14 @@ void CProjectView::OnUpdate() {
   m_selected = -1;
   clear();
   m_tree = BuildExplorerTree(m_pDocument);
-  std::function<void(const ExplorerNode&, QTreeWidgetItem*)> add =
-      [&](const ExplorerNode& node, QTreeWidgetItem* parent) {
-        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
-        item->setText(0, QString::fromLocal8Bit(node.text.c_str()));
-        item->setData(0, kRecordRole, node.record);
-        for (const ExplorerNode& child : node.children) add(child, item);
-        item->setExpanded(node.expanded);
-      };
+  std::function<void(const ExplorerNode&, QTreeWidgetItem*)> add = [&](const ExplorerNode& node,
+                                                                       QTreeWidgetItem* parent) {
+    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
+    item->setText(0, QString::fromLocal8Bit(node.text.c_str()));
+    item->setData(0, kRecordRole, node.record);
+    for (const ExplorerNode& child : node.children) add(child, item);
+    item->setExpanded(node.expanded);
+  };
   for (const ExplorerNode& root : m_tree.roots) add(root, nullptr);
   emit Updated();
 }

@@ -102,10 +102,9 @@ QImage ImageOfBitmap(const BitmapRef& b, int x, int yTop, int w, int h) {
   return image;
 }
 
-void QtDrawContext::DrawBitmap(const BitmapRef& bitmap, int xDest, int yDest, int wDest,
-                               int hDest, int xSrc, int ySrc, int wSrc, int hSrc, RasterOp op) {
-  if (wDest <= 0 || hDest <= 0 || wSrc <= 0 || hSrc <= 0 || bitmap.width <= 0 ||
-      bitmap.height <= 0)
+void QtDrawContext::DrawBitmap(const BitmapRef& bitmap, int xDest, int yDest, int wDest, int hDest,
+                               int xSrc, int ySrc, int wSrc, int hSrc, RasterOp op) {
+  if (wDest <= 0 || hDest <= 0 || wSrc <= 0 || hSrc <= 0 || bitmap.width <= 0 || bitmap.height <= 0)
     return;
   // The source rectangle counted from the top, then clipped to the bitmap; the
   // destination shrinks with it so that the scale stays.

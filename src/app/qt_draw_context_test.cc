@@ -181,10 +181,10 @@ TEST_F(QtDrawContextTest, AndAndOrCombineWithTheDestination) {
     dc.DrawBitmap(ref, 0, 0, 2, 1, 0, 0, 2, 1, RasterOp::And);
     dc.DrawBitmap(ref, 0, 1, 2, 1, 0, 0, 2, 1, RasterOp::Or);
   });
-  EXPECT_EQ(At(0, 0), kRed);              // white AND red
-  EXPECT_EQ(At(1, 0), kGreen);            // green AND white
+  EXPECT_EQ(At(0, 0), kRed);                // white AND red
+  EXPECT_EQ(At(1, 0), kGreen);              // green AND white
   EXPECT_EQ(At(0, 1), (Rgb{255, 0, 255}));  // blue OR red
-  EXPECT_EQ(At(1, 1), kWhite);            // anything OR white
+  EXPECT_EQ(At(1, 1), kWhite);              // anything OR white
 }
 
 TEST_F(QtDrawContextTest, BitmapsThatDoNotHoldWhatTheyClaimDrawNothing) {
