@@ -203,7 +203,14 @@ void PaintOn(Sketch& s, IconId id) {
       s.Poly({{9, 1}, {9, 4}, {12, 4}});
       s.NoPen();
       s.Fill(kSun);
-      s.Poly({{13, 8}, {14, 10}, {16, 10.5}, {14, 11}, {13, 13}, {12, 11}, {10, 10.5}, {12, 10}});
+      s.Poly({{12.5, 8},
+              {13.5, 10},
+              {15, 10.5},
+              {13.5, 11},
+              {12.5, 13},
+              {11.5, 11},
+              {10, 10.5},
+              {11.5, 10}});
       break;
     case IconId::OpenProject:
       Folder(s, true);
@@ -416,9 +423,10 @@ class VectorIconEngine : public QIconEngine {
     return scaledPixmap(size, mode, state, 1.0);
   }
 
+  // `size` is already in device pixels: the logical size times `scale`.
   QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
-    QPixmap pixmap = QPixmap::fromImage(RenderIcon(
-        id_, qRound(size.width() * scale), qRound(size.height() * scale), mode == QIcon::Disabled));
+    QPixmap pixmap =
+        QPixmap::fromImage(RenderIcon(id_, size.width(), size.height(), mode == QIcon::Disabled));
     pixmap.setDevicePixelRatio(scale);
     return pixmap;
   }

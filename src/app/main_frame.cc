@@ -88,15 +88,12 @@ CMainFrame::CMainFrame(CLumoraApp& app) : m_app(app) {
   connect(m_pProjectView, &CProjectView::Updated, this, &CMainFrame::UpdateCommandUi);
   connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::UpdateCommandUi);
   // The 3D view draws on a window of its own, whose clicks and focus the MDI area
-  // never sees: when that window takes the focus, its frame becomes the active one.
+  // never sees: when that window is clicked or takes the focus, its frame becomes
+  // the active one.
   connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
-    if (!window || window->inherits("QWidgetWindow")) return;
-    for (CChildFrame* frame : Children())
-      if (dynamic_cast<CameraFrameView*>(frame->View()) && frame != ActiveChild()) {
-        m_pMdiArea->setActiveSubWindow(frame);
-        UpdateCommandUi();
-      }
+    if (window && !window->inherits("QWidgetWindow")) ActivateCameraFrame();
   });
+  qApp->installEventFilter(this);
 
   m_noProjectMenu = BuildMenuSet(NoProjectMenu());
   m_projectMenu = BuildMenuSet(ProjectMenu());
@@ -458,6 +455,22 @@ void CMainFrame::ActivateChild(CChildFrame* frame) {
   m_pMdiArea->setActiveSubWindow(frame);
   frame->raise();
   UpdateCommandUi();
+}
+
+void CMainFrame::ActivateCameraFrame() {
+  for (CChildFrame* frame : Children())
+    if (dynamic_cast<CameraFrameView*>(frame->View()) && frame != ActiveChild()) {
+      m_pMdiArea->setActiveSubWindow(frame);
+      UpdateCommandUi();
+    }
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  // The only windows of the program that are not widgets' are the 3D view's.
+  if (event->type() == QEvent::MouseButtonPress && watched->isWindowType() &&
+      !watched->inherits("QWidgetWindow"))
+    ActivateCameraFrame();
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::ArrangeIcons() {

@@ -69,6 +69,8 @@ class CMainFrame : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Clicks on the 3D view's own window activate its frame.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QAction* MakeAction(int id, const QString& text, QObject* parent);
@@ -83,6 +85,7 @@ class CMainFrame : public QMainWindow {
   void UpdateLockKeys();
   void ArrangeIcons();
   bool HandleFrameCommand(int id);
+  void ActivateCameraFrame();
 
   CLumoraApp& m_app;
   QMdiArea* m_pMdiArea = nullptr;

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 
@@ -43,8 +44,15 @@ TEST_F(MainWindowTest, StartsWithNoProjectAndItsMenu) {
   EXPECT_TRUE(frame_->QueryCommand(cmd::kNewProject).enabled);
   // The status bar shows a command's prompt while the pointer is on its button.
   QAction* open = frame_->GeneralBar()->actions().at(1);
-  EXPECT_EQ(open->statusTip(), QStringLiteral("Open existing project"));
   EXPECT_EQ(open->toolTip(), QStringLiteral("Open Project"));
+  QWidget* button = frame_->GeneralBar()->widgetForAction(open);
+  QTest::mouseMove(button, button->rect().center());
+  EXPECT_TRUE(WaitFor([&] {
+    return frame_->statusBar()->currentMessage() == QStringLiteral("Open existing project");
+  }));
+  QTest::mouseMove(frame_->MdiArea(), QPoint(300, 300));
+  EXPECT_TRUE(WaitFor([&] { return frame_->statusBar()->currentMessage().isEmpty(); }));
+  EXPECT_TRUE(frame_->IdlePane()->isVisible());
   // Right-clicking the empty explorer shows no menu (the script would see it).
   RightClick(frame_->ProjectView()->viewport(), QPoint(20, 20));
   EXPECT_FALSE(SaveScreenshot(frame_, QStringLiteral("01-no-project")).isEmpty());

@@ -34,7 +34,6 @@
 
 namespace lumora::test {
 
-
 inline std::string Join(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
