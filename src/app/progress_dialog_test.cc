@@ -105,8 +105,9 @@ TEST_F(ProgressDialogTest, PlaceIsRememberedAndCentredWhenOffTheScreen) {
   {
     ProgressDialog progress(owner_.get(), QStringLiteral("Progress"));
     // Never placed before: centred on the owner.
-    EXPECT_LE((progress.frameGeometry().center() - owner_->frameGeometry().center()).manhattanLength(),
-              4);
+    EXPECT_LE(
+        (progress.frameGeometry().center() - owner_->frameGeometry().center()).manhattanLength(),
+        4);
     progress.move(37, 41);
   }
   QSettings profile(kProfileOrganization, kProfileApplication);
@@ -121,8 +122,8 @@ TEST_F(ProgressDialogTest, PlaceIsRememberedAndCentredWhenOffTheScreen) {
     profile.setValue(QStringLiteral("Settings/Y"), off.y());
     profile.sync();
     ProgressDialog progress(owner_.get(), QStringLiteral("Progress"), true, true);
-    EXPECT_LE((progress.frameGeometry().center() - owner_->frameGeometry().center()).manhattanLength(),
-              4)
+    EXPECT_LE(
+        (progress.frameGeometry().center() - owner_->frameGeometry().center()).manhattanLength(), 4)
         << off.x() << "," << off.y();
   }
   // Not remembering: centred, and nothing is written.

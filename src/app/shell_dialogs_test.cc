@@ -67,14 +67,10 @@ TEST_F(ShellDialogsTest, AboutAndKeyMapping) {
     const std::vector<std::string> texts = Labels(dialog);
     EXPECT_TRUE(Contains(texts, "A Brief Help of Key Mapping:"));
     const std::pair<const char*, const char*> lines[] = {
-        {"C", "Make a snapshot in the 3d model view"},
-        {"L", "Toggle axis in the 3d modelview"},
-        {"R", "Show cameras in the model view"},
-        {"W", "Toggle wireframe model"},
-        {"F", "Toggle polygon backface culling"},
-        {"[Spc]", "Move the B-snake to the contour"},
-        {"[Tab]", "Switch between the B-Snakes"},
-        {"[Del]", "Delete selected B-Snake"},
+        {"C", "Make a snapshot in the 3d model view"}, {"L", "Toggle axis in the 3d modelview"},
+        {"R", "Show cameras in the model view"},       {"W", "Toggle wireframe model"},
+        {"F", "Toggle polygon backface culling"},      {"[Spc]", "Move the B-snake to the contour"},
+        {"[Tab]", "Switch between the B-Snakes"},      {"[Del]", "Delete selected B-Snake"},
     };
     for (auto [key, meaning] : lines) {
       EXPECT_TRUE(Contains(texts, key)) << key;
@@ -92,8 +88,8 @@ TEST_F(ShellDialogsTest, AboutAndKeyMapping) {
 
 TEST_F(ShellDialogsTest, ImportsOpenImagesAndTheDifference) {
   frame_->OnCommand(cmd::kNewProject);
-  const std::string model = WriteFile(dir_ / "tetra.lys",
-                                      "4 4\n0 0 0  1 0 0  0 1 0  0 0 1\n0 2 1  0 1 3  0 3 2  1 2 3\n");
+  const std::string model = WriteFile(
+      dir_ / "tetra.lys", "4 4\n0 0 0  1 0 0  0 1 0  0 0 1\n0 2 1  0 1 3  0 3 2  1 2 3\n");
   script_.Answer(ExpectTypes({"ASCII Model File (*.lys)", "All Model Files (*.*)"},
                              ChooseFiles({QString::fromStdString(model)})));
   frame_->GeneralBar()->actions().at(8)->trigger();  // Import Model
@@ -122,10 +118,10 @@ TEST_F(ShellDialogsTest, ImportsOpenImagesAndTheDifference) {
   const std::string good = dir_ / "good.bmp";
   WriteImageWithCompanions(good, 5);
   const std::string bad = WriteFile(dir_ / "bad.bmp", "BM not an image");
-  script_.Answer(ExpectTypes({"All Formats", "BMP (*.BMP)", "JPEG (*.JPG;*.JPE)",
-                              "CompuServe GIF (*.GIF)", "PNG (*.PNG)", "PGM (*.PGM;*.PPM)"},
-                             ChooseFiles({QString::fromStdString(bad),
-                                          QString::fromStdString(good)})));
+  script_.Answer(
+      ExpectTypes({"All Formats", "BMP (*.BMP)", "JPEG (*.JPG;*.JPE)", "CompuServe GIF (*.GIF)",
+                   "PNG (*.PNG)", "PGM (*.PGM;*.PPM)"},
+                  ChooseFiles({QString::fromStdString(bad), QString::fromStdString(good)})));
   script_.Answer(ExpectMessage("Failed to load the image '" + bad + "'."));
   frame_->GeneralBar()->actions().at(7)->trigger();  // Open Images
   ASSERT_EQ(Doc()->GetImageCount(), 1);
