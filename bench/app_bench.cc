@@ -129,21 +129,22 @@ void Startup(benchmark::State& state, const std::vector<std::string>& args) {
     state.SetIterationTime(static_cast<double>(toIdle) * 1e-9);
     exitTotal += toExit;
   }
-  state.counters["exit_ms"] = benchmark::Counter(
-      static_cast<double>(exitTotal) * 1e-6 / static_cast<double>(state.iterations()));
+  state.counters["exit_ms"] = benchmark::Counter(static_cast<double>(exitTotal) * 1e-6 /
+                                                 static_cast<double>(state.iterations()));
 }
 
 void BM_StartupToIdleMainWindow(benchmark::State& state) { Startup(state, {"lumora"}); }
 void BM_BareMainWindowToIdle(benchmark::State& state) { Startup(state, {"bare"}); }
-void BM_StartupWithProjectToIdle(benchmark::State& state) {
-  Startup(state, {"lumora", Project()});
-}
+void BM_StartupWithProjectToIdle(benchmark::State& state) { Startup(state, {"lumora", Project()}); }
 
-BENCHMARK(BM_StartupToIdleMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_StartupToIdleMainWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
-BENCHMARK(BM_BareMainWindowToIdle)->UseManualTime()->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
-BENCHMARK(BM_StartupWithProjectToIdle)->UseManualTime()->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_BareMainWindowToIdle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartupWithProjectToIdle)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 
 }  // namespace

@@ -86,11 +86,11 @@ ModalScript::ModalScript() {
     answer(dialog);
     // An answer that did not end the dialog must not leave it hanging.
     if (dialog.isVisible()) dialog.reject();
-    // Without a window manager nothing gives the focus back: do it, so that the
-    // keys of the next step reach the window as they would.
+    // Without a window manager nothing gives the focus back: do it, as the
+    // window system would.
     if (active && active->isVisible()) {
       active->activateWindow();
-      (void)QTest::qWaitForWindowActive(active);
+      (void)QTest::qWaitForWindowActive(active, 1000);
     }
     return dialog.result();
   });
@@ -174,6 +174,17 @@ ModalScript::MenuAnswer ChooseMenuItem(const QString& text) {
   };
 }
 
+void PressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+  bool active = window->isActiveWindow();
+  for (int attempt = 0; attempt < 40 && !active; ++attempt) {
+    window->activateWindow();
+    active = QTest::qWaitForWindowActive(window, 250);
+  }
+  EXPECT_TRUE(active) << "the window never became active";
+  // Nothing is dispatched between here and the key: the window is still active.
+  QTest::keyClick(window, key, modifiers);
+}
+
 void RightClick(QWidget* widget, const QPoint& pos) {
   QTest::mouseClick(widget, Qt::RightButton, {}, pos);
   QContextMenuEvent event(QContextMenuEvent::Mouse, pos, widget->mapToGlobal(pos));
@@ -197,6 +208,7 @@ QString ArtifactsDir() {
 }
 
 QString SaveScreenshot(QWidget* window, const QString& name) {
+  window->window()->raise();  // over the windows of other tests on the display
   QCoreApplication::processEvents();
   const QImage shot = GrabWidget(window);
   const QString path = ArtifactsDir() + QLatin1Char('/') + name + QStringLiteral(".png");

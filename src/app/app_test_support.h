@@ -71,6 +71,12 @@ ModalScript::DialogAnswer RecordAndReject(QString* title);
 // Menu: triggers the item with this text.
 ModalScript::MenuAnswer ChooseMenuItem(const QString& text);
 
+// Presses a key on a window the way a user at the keyboard does: the window must
+// be the active one (shortcuts go to the active window only), so it is made
+// active first, again and again if another program on the same display takes
+// the focus meanwhile.
+void PressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
 // A right-click as the window system delivers it: press and release, then the
 // context-menu request.
 void RightClick(QWidget* widget, const QPoint& pos);

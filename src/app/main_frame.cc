@@ -144,19 +144,16 @@ QMenu* CMainFrame::BuildPopup(const MenuEntry& entry, QWidget* parent) {
           menu->addAction(MakeAction(kFirstPrimitiveCommand + row,
                                      QString::fromLatin1(PrimitiveTable[row].caption), menu));
         break;
-      case MenuEntry::Kind::RecentFiles: {
+      case MenuEntry::Kind::RecentFiles:
+      case MenuEntry::Kind::WindowList: {
+        // A hidden separator marks the place; the entries go before it when the
+        // menu is about to show.
         QAction* marker = menu->addSeparator();
         marker->setVisible(false);
-        markers.emplace_back(marker, true);
+        markers.emplace_back(marker, child.kind == MenuEntry::Kind::RecentFiles);
         break;
       }
     }
-  }
-  // The Window menu lists the open windows after its commands, as MDI programs do.
-  if (QString::fromLatin1(entry.caption) == QLatin1String("&Window")) {
-    QAction* marker = menu->addSeparator();
-    marker->setVisible(false);
-    markers.emplace_back(marker, false);
   }
   connect(menu, &QMenu::aboutToShow, this, [this, menu, markers] {
     for (auto [marker, recent] : markers) {
@@ -225,13 +222,14 @@ void CMainFrame::BuildStatusBar() {
 }
 
 void CMainFrame::BuildAccelerators() {
-  // The keys of the command table work in either menu set and whatever has the
-  // focus inside the window (the 3D view's own window too).
+  // The keys of the command table work in either menu set and whichever window of
+  // the program has the focus: the 3D view's own window and the progress window
+  // too (a modal dialog still keeps them to itself).
   for (const CommandInfo& info : CommandTable()) {
     if (!*info.shortcut) continue;
     QAction* key = MakeAction(info.id, QString::fromLatin1(info.tooltip), this);
     key->setShortcut(QKeySequence(QString::fromLatin1(info.shortcut)));
-    key->setShortcutContext(Qt::WindowShortcut);
+    key->setShortcutContext(Qt::ApplicationShortcut);
     addAction(key);
   }
 }
@@ -280,7 +278,12 @@ void CMainFrame::FillWindowList(QMenu* menu, QAction* marker) {
       old->deleteLater();
     }
   const std::vector<CChildFrame*> children = Children();
-  marker->setVisible(!children.empty());
+  if (!children.empty()) {
+    QAction* separator = new QAction(menu);
+    separator->setSeparator(true);
+    separator->setProperty(kWindowEntry, true);
+    menu->insertAction(marker, separator);
+  }
   CChildFrame* active = ActiveChild();
   for (size_t i = 0; i < children.size(); ++i) {
     CChildFrame* frame = children[i];
@@ -290,7 +293,7 @@ void CMainFrame::FillWindowList(QMenu* menu, QAction* marker) {
     action->setChecked(frame == active);
     connect(action, &QAction::triggered, this,
             [this, frame = QPointer<CChildFrame>(frame)] { ActivateChild(frame); });
-    menu->addAction(action);
+    menu->insertAction(marker, action);
   }
 }
 

@@ -62,7 +62,7 @@ TEST_F(MainWindowTest, StartsWithNoProjectAndItsMenu) {
 // Save As with a prefix, close, reopen from the recent files, export, removal.
 TEST_F(MainWindowTest, ProjectFromNewToExport) {
   // Ctrl+N reaches New Project.
-  QTest::keyClick(frame_, Qt::Key_N, Qt::ControlModifier);
+  PressKey(frame_, Qt::Key_N, Qt::ControlModifier);
   ASSERT_NE(Doc(), nullptr);
   EXPECT_EQ(frame_->CurrentMenu(), MenuSet::Project);
   EXPECT_EQ(MenuTitles(),
@@ -187,7 +187,7 @@ TEST_F(MainWindowTest, ProjectFromNewToExport) {
     QTest::mouseClick(files->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save),
                       Qt::LeftButton);
   });
-  QTest::keyClick(frame_, Qt::Key_E, Qt::ControlModifier);  // Export Images ...
+  PressKey(frame_, Qt::Key_E, Qt::ControlModifier);  // Export Images ...
   EXPECT_TRUE(IsRegularFile(out + "/series_0.bmp"));
   EXPECT_TRUE(IsRegularFile(out + "/series_0.pa"));
   EXPECT_TRUE(IsRegularFile(out + "/series_0.sa"));
@@ -267,13 +267,13 @@ TEST_F(MainWindowTest, UnsavedChangesAskBeforeTheProjectGoes) {
   unchanged();
   ASSERT_EQ(script_.seen.size(), 2u);
   script_.Answer(cancel);  // no "Cannot create the new project!" after a Cancel
-  QTest::keyClick(frame_, Qt::Key_N, Qt::ControlModifier);
+  PressKey(frame_, Qt::Key_N, Qt::ControlModifier);
   unchanged();
   // Open Project asks for the file first, then about the changes.
   const std::string other = WriteFile(dir_ / "other.opj", "Orbatex Project, Version 1.0\n");
   script_.Answer(ChooseFiles({QString::fromStdString(other)}));
   script_.Answer(cancel);
-  QTest::keyClick(frame_, Qt::Key_O, Qt::ControlModifier);
+  PressKey(frame_, Qt::Key_O, Qt::ControlModifier);
   unchanged();
   script_.Answer(cancel);
   EXPECT_FALSE(frame_->close());

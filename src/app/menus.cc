@@ -67,7 +67,8 @@ std::vector<MenuEntry> MakeProjectMenu() {
                        Item(cmd::kShowAxis), Item(cmd::kWireframe), Item(cmd::kIsometric),
                        Popup("&Viewport Size", {Item(cmd::kViewport640), Item(cmd::kViewport800),
                                                 Item(cmd::kViewport1024)})}),
-      Popup("&Window", {Item(cmd::kCascade), Item(cmd::kTile), Item(cmd::kArrangeIcons)}),
+      Popup("&Window", {Item(cmd::kCascade), Item(cmd::kTile), Item(cmd::kArrangeIcons),
+                        MenuEntry{K::WindowList, 0, nullptr, {}}}),
       HelpMenu(),
   };
 }

@@ -13,6 +13,7 @@ struct MenuEntry {
     Popup,        // a submenu with `children`
     RecentFiles,  // where the recent-file list goes
     Primitives,   // where the primitives go (one item per row of the primitive table)
+    WindowList,   // where the open child windows are listed, as MDI programs do
   };
   Kind kind = Kind::Command;
   int id = 0;

@@ -26,6 +26,9 @@ void Flatten(const MenuEntry& entry, std::vector<std::string>& lines) {
     case MenuEntry::Kind::Primitives:
       lines.push_back("(primitives)");
       break;
+    case MenuEntry::Kind::WindowList:
+      lines.push_back("(windows)");
+      break;
     case MenuEntry::Kind::Popup:
       lines.push_back(std::string("[") + entry.caption);
       for (const MenuEntry& child : entry.children) Flatten(child, lines);
@@ -138,6 +141,7 @@ TEST(MenusTest, ProjectMenu) {
       "&Cascade 57650",
       "&Tile 57651",
       "&Arrange Icons 57649",
+      "(windows)",
       "]",
       "[&Help",
       "Help: Key Mapping 32845",

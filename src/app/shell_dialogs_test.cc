@@ -150,8 +150,17 @@ TEST_F(ShellDialogsTest, CameraFrameSizesPrintingAndActivation) {
   EXPECT_TRUE(WaitFor([&] { return view->size() == QSize(640, 480); }));
   view->WaitUntilIdle();
 
-  // Printing: the picture of the view on a page, here into a PDF file.
-  const QImage picture = GrabWidget(view);
+  // Printing: the picture of the view on a page, here into a PDF file. The
+  // picture comes from the screen, where other programs' windows (other tests on
+  // the same display) may lie over ours for a moment.
+  QImage picture;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    frame_->raise();
+    view->Invalidate();
+    view->WaitUntilIdle();
+    picture = GrabWidget(view);
+    if (picture.size() == QSize(640, 480) && picture.pixel(320, 240) != picture.pixel(5, 5)) break;
+  }
   ASSERT_EQ(picture.size(), QSize(640, 480));
   EXPECT_NE(picture.pixel(320, 240), picture.pixel(5, 5));  // the cube in the middle
   QPrinter printer(QPrinter::HighResolution);
@@ -165,7 +174,7 @@ TEST_F(ShellDialogsTest, CameraFrameSizesPrintingAndActivation) {
     EXPECT_NE(qobject_cast<QPrintDialog*>(&dialog), nullptr);
     dialog.reject();
   });
-  QTest::keyClick(frame_, Qt::Key_P, Qt::ControlModifier);
+  PressKey(frame_, Qt::Key_P, Qt::ControlModifier);
   script_.Answer([&](QDialog& dialog) {
     EXPECT_NE(qobject_cast<QPrintPreviewDialog*>(&dialog), nullptr);
     dialog.reject();
@@ -195,6 +204,8 @@ TEST_F(ShellDialogsTest, CameraFrameSizesPrintingAndActivation) {
   frame_->OnCommand(cmd::kCloseWindow);  // the active one: the camera view
   ASSERT_EQ(frame_->Children().size(), 1u);
   EXPECT_NE(dynamic_cast<CImageFrameView*>(frame_->Children()[0]->View()), nullptr);
+  TriggerMenu({"&Window", "&1 a.bmp"});  // the open windows are listed
+  EXPECT_EQ(frame_->ActiveChild(), frame_->Children()[0]);
 }
 
 TEST_F(ShellDialogsTest, ViewMenuShowsAndHidesTheBars) {

@@ -74,8 +74,10 @@ class ShellTest : public ::testing::Test {
     app_->InitInstance({});
     frame_ = app_->MainFrame();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_));
+    // Other test programs may share the display and take the focus at any time:
+    // nothing here depends on having it, but a user's window would.
     frame_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_));
+    (void)QTest::qWaitForWindowActive(frame_, 1000);
   }
 
   void TearDown() override {
