@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTest>
 #include <chrono>
 #include <cstdio>
