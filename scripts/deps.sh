@@ -7,8 +7,9 @@
 LUMORA_PACKAGES=(
   # build
   cmake ninja-build g++ pkg-config clang-format
-  # desktop shell and 3D view
-  qt6-base-dev libqt6opengl6-dev
+  # desktop shell and 3D view (qt6-base-dev brings Qt PrintSupport; libx11-dev
+  # answers the status bar's CAP/NUM/SCRL)
+  qt6-base-dev libqt6opengl6-dev libx11-dev
   libgl-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   # image codecs
   libjpeg62-turbo-dev libpng-dev zlib1g-dev

@@ -310,6 +310,8 @@ bool CLumoraDoc::SaveImageSeries(const ExportRequest& request) {
       SetImagePath(written[i], names[i]);
       m_images[written[i]]->SetPath(names[i]);
     }
+    // The project file still names the old paths until it is written.
+    SetModifiedFlag(true);
   }
   RefreshViews();
   return true;

@@ -160,7 +160,9 @@ void CLumoraDoc::AddCapturedImage(std::unique_ptr<CImageFile> image, const CCame
                 std::make_unique<CSnake>());
     return true;
   });
-  if (added) RefreshViews();
+  if (!added) return;
+  SetModifiedFlag(true);
+  RefreshViews();
 }
 
 bool CLumoraDoc::LoadImageWithCompanions(const std::string& path) {
@@ -200,6 +202,7 @@ void CLumoraDoc::RemoveImage(int i) {
   EraseAt(m_cameras, i);
   EraseAt(m_snakes, i);
   ++m_listChanges;
+  SetModifiedFlag(true);
   RefreshViews();
 }
 
@@ -225,11 +228,13 @@ void CLumoraDoc::DeleteContents() {
 void CLumoraDoc::SetModel(std::unique_ptr<C3DObject> model) {
   m_pModel = std::move(model);
   PublishScene();
+  SetModifiedFlag(true);
 }
 
 void CLumoraDoc::SetPointCloud(std::unique_ptr<C3DObject> cloud) {
   m_pPointCloud = std::move(cloud);
   PublishScene();
+  SetModifiedFlag(true);
 }
 
 void CLumoraDoc::PublishScene() {
@@ -246,8 +251,12 @@ void CLumoraDoc::OnOpenImages(const std::vector<std::string>& paths) {
   // Each image is a load of its own (LoadImageWithCompanions); the views learn of
   // those that came in even when the command stops early.
   static_cast<void>(CatchAtBoundary(false, [&] {
-    for (const std::string& path : paths)
-      if (!LoadImageWithCompanions(path)) ShowMessageF(kFailedToLoadImage, path.c_str());
+    for (const std::string& path : paths) {
+      if (LoadImageWithCompanions(path))
+        SetModifiedFlag(true);
+      else
+        ShowMessageF(kFailedToLoadImage, path.c_str());
+    }
     return true;
   }));
   RefreshViews();

@@ -62,6 +62,9 @@ class CLumoraDoc {
   void SetPathName(const std::string& path);
   const std::string& GetTitle() const { return m_title; }
   void SetTitle(const std::string& title) { m_title = title; }
+  // Unsaved changes: set by every change of the image list or of the scene slots,
+  // cleared when a project is opened, created or saved. Views that edit part of the
+  // project the document does not see change (contours) set it themselves.
   bool IsModified() const { return m_modified; }
   void SetModifiedFlag(bool modified) { m_modified = modified; }
   void SetShell(DocumentShell* shell) { m_shell = shell; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -433,6 +434,64 @@ TEST(ProjectDocumentTest, FailedOpenKeepsTheProjectsName) {
     EXPECT_EQ(doc->GetPathName(), dir / "p.opj") << visible;
     EXPECT_EQ(doc->GetTitle(), "p.opj") << visible;
   }
+}
+
+// Every change the project file or the scene would lose marks the project as
+// modified; opening, creating and saving clear the mark.
+TEST(ProjectDocumentTest, ChangesMarkTheProjectModified) {
+  ScratchFolder dir("modified");
+  WriteImageWithCompanions(dir / "a.bmp", 1, nullptr, -1);
+  struct Case {
+    const char* change;
+    std::function<void(CLumoraDoc&)> apply;
+    bool modifies;
+  };
+  const std::vector<Case> cases = {
+      {"capture", [](CLumoraDoc& d) { d.AddCapturedImage(MakeImage(4, 3, 1), MakeCamera(1)); },
+       true},
+      {"null capture", [](CLumoraDoc& d) { d.AddCapturedImage(nullptr, MakeCamera(1)); }, false},
+      {"open images", [&](CLumoraDoc& d) { d.OnOpenImages({dir / "a.bmp"}); }, true},
+      {"open no image", [&](CLumoraDoc& d) { d.OnOpenImages({dir / "none.bmp"}); }, false},
+      {"remove image", [](CLumoraDoc& d) { d.RemoveImage(0); }, true},
+      {"remove nothing", [](CLumoraDoc& d) { d.RemoveImage(5); }, false},
+      {"primitive", [](CLumoraDoc& d) { d.OnPrimitive(33001); }, true},
+      {"no primitive", [](CLumoraDoc& d) { d.OnPrimitive(33000); }, false},
+      {"point cloud", [&](CLumoraDoc& d) { d.OnImportPointCloud(dir / "none.lys"); }, true},
+      {"contour edited in a view", [](CLumoraDoc& d) { d.SetModifiedFlag(true); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    RecordingMessageSink messages;
+    CLumoraDoc doc;
+    ASSERT_TRUE(doc.LoadImageWithCompanions(dir / "a.bmp"));
+    ASSERT_TRUE(doc.SaveProjectAs(dir / "p.opj", true));
+    EXPECT_FALSE(doc.IsModified());
+    c.apply(doc);
+    EXPECT_EQ(doc.IsModified(), c.modifies);
+  }
+
+  CLumoraDoc doc;
+  doc.OnPrimitive(33002);
+  ASSERT_TRUE(doc.IsModified());
+  ASSERT_TRUE(doc.SaveProjectAs(dir / "q.opj", true));
+  EXPECT_FALSE(doc.IsModified());
+  doc.OnPrimitive(33002);
+  ASSERT_TRUE(doc.OnOpenDocument(dir / "p.opj"));
+  EXPECT_FALSE(doc.IsModified());
+  doc.OnPrimitive(33002);
+  ASSERT_TRUE(doc.OnNewDocument());
+  EXPECT_FALSE(doc.IsModified());
+
+  // A capture saved through the series is re-pointed; a save that cannot write the
+  // project file leaves the mark, since the file on disk still names the old paths.
+  FakeShell shell;
+  shell.prefix = dir / "shot.bmp";
+  doc.SetShell(&shell);
+  doc.AddCapturedImage(MakeImage(4, 3, 2), MakeCamera(1));
+  RecordingMessageSink messages;
+  EXPECT_FALSE(doc.SaveProjectAs(dir / "no/such/folder/r.opj", true));
+  EXPECT_FALSE(doc.GetImagePath(0).IsEmpty());
+  EXPECT_TRUE(doc.IsModified());
 }
 
 // A copy saved under another name (replace off) lists the images relative to

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QVBoxLayout>
@@ -241,6 +242,10 @@ void CGLThreadView::SetProjection(double fovy, double zNear, double zFar) {
 
 void CGLThreadView::SetViewportSize(int width, int height) {
   if (width <= 0 || height <= 0) return;
+  if (isSignalConnected(QMetaMethod::fromSignal(&CGLThreadView::ViewportSizeRequested))) {
+    emit ViewportSizeRequested(width, height);
+    return;
+  }
   QWidget* frame = window();
   const int dw = width - this->width();
   const int dh = height - this->height();

@@ -84,6 +84,9 @@ class CGLThreadView : public QWidget {
 
   // Camera operations, in the order of the view's interface.
   virtual void SetProjection(double fovy, double zNear, double zFar);
+  // Makes the view width x height pixels by resizing what holds it: a frame that
+  // answers ViewportSizeRequested sizes itself around the view; otherwise the
+  // view's top-level window grows or shrinks by the difference.
   virtual void SetViewportSize(int width, int height);
   virtual void ResetView();
   virtual void Roll(double t);
@@ -130,6 +133,10 @@ class CGLThreadView : public QWidget {
 
   // Colour component of palette index i for a channel of `bits` bits at `shift`.
   virtual int ComponentFromIndex(int i, int bits, int shift) const;
+
+ signals:
+  // SetViewportSize asks the frame holding the view to give it this client size.
+  void ViewportSizeRequested(int width, int height);
 
  protected:
   // UI thread: fills what the next frames draw. The base fills the camera.

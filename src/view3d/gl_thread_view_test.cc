@@ -3,10 +3,13 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QOpenGLContext>
 #include <cmath>
 #include <cstring>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "base/archive.h"
 #include "view3d/scene_renderer.h"
@@ -130,6 +133,22 @@ TEST_F(GLThreadViewTest, ProjectionAndSizeRules) {
   EXPECT_TRUE(
       PumpUntil([&] { return view.GetViewportWidth() == 800 && view.GetViewportHeight() == 600; }));
   EXPECT_TRUE(WaitUntilIdle(view));
+}
+
+// A frame that answers the request sizes itself around the view; the view does
+// not resize its window then.
+TEST_F(GLThreadViewTest, ViewportSizeGoesToTheFrameThatAnswers) {
+  CGLThreadView view;
+  ShowView(view);
+  const QSize before = view.window()->size();
+  std::vector<std::pair<int, int>> requests;
+  QObject::connect(&view, &CGLThreadView::ViewportSizeRequested,
+                   [&](int w, int h) { requests.emplace_back(w, h); });
+  view.SetViewportSize(320, 240);
+  view.SetViewportSize(0, 240);  // no such size: nothing is asked
+  EXPECT_EQ(requests, (std::vector<std::pair<int, int>>{{320, 240}}));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view.window()->size(), before);
 }
 
 TEST_F(GLThreadViewTest, CameraRecordRestoresTheView) {
