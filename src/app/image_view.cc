@@ -247,7 +247,8 @@ void CImageView::paintEvent(QPaintEvent* event) {
   QImage& buffer = Buffer();
   QPainter painter(viewport());
   if (buffer.isNull()) {
-    painter.fillRect(event->rect(), QColor(kSurroundColour.r, kSurroundColour.g, kSurroundColour.b));
+    painter.fillRect(event->rect(),
+                     QColor(kSurroundColour.r, kSurroundColour.g, kSurroundColour.b));
     return;
   }
   painter.drawImage(event->rect(), buffer, event->rect());

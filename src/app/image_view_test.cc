@@ -134,7 +134,7 @@ TEST_F(ImageViewTest, WithoutAnImageTheSurroundAndTheNote) {
   EXPECT_GT(dark, 30);
   EXPECT_EQ(shot.pixel(299, 199), kGrey);
   EXPECT_EQ(shot.pixel(0, 0), kGrey);  // the text starts at (1, 1)
-  EXPECT_LT(other, dark * 2);  // text edges only
+  EXPECT_LT(other, dark * 2);          // text edges only
 }
 
 TEST_F(ImageViewTest, PaletteImagesShowTheirColours) {

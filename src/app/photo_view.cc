@@ -39,10 +39,10 @@ static_assert(cmd::kMoveUntilConverged == static_cast<int>(EditorCommand::MoveUn
 namespace {
 
 constexpr int kCommands[] = {
-    cmd::kSelectTool,   cmd::kSplineTool,   cmd::kPrevSpline,         cmd::kNextSpline,
-    cmd::kMoveSpline,   cmd::kClosedSpline, cmd::kRevertSpline,       cmd::kDeleteSpline,
-    cmd::kExportSpline, cmd::kExportSnake,  cmd::kZoomIn,             cmd::kZoomOut,
-    cmd::kActualPixel,  cmd::kZoomToFit,    cmd::kSaveCurrentImage,   cmd::kSaveCurrentImageAs,
+    cmd::kSelectTool,         cmd::kSplineTool,    cmd::kPrevSpline,       cmd::kNextSpline,
+    cmd::kMoveSpline,         cmd::kClosedSpline,  cmd::kRevertSpline,     cmd::kDeleteSpline,
+    cmd::kExportSpline,       cmd::kExportSnake,   cmd::kZoomIn,           cmd::kZoomOut,
+    cmd::kActualPixel,        cmd::kZoomToFit,     cmd::kSaveCurrentImage, cmd::kSaveCurrentImageAs,
     cmd::kMoveUntilConverged, cmd::kSnakeSettings,
 };
 
@@ -189,8 +189,8 @@ void CPhotoView::OnCommand(int id) {
   }
   if (id == cmd::kMoveSpline || id == cmd::kMoveUntilConverged)
     m_editor.SetSettings(LoadSnakeSettings());
-  const bool zoom = id == cmd::kZoomIn || id == cmd::kZoomOut || id == cmd::kActualPixel ||
-                    id == cmd::kZoomToFit;
+  const bool zoom =
+      id == cmd::kZoomIn || id == cmd::kZoomOut || id == cmd::kActualPixel || id == cmd::kZoomToFit;
   const EditResult result = m_editor.OnCommand(static_cast<EditorCommand>(id));
   if (zoom) LayoutChanged();
   Apply(result, EditsContours(id));
@@ -221,8 +221,8 @@ void CPhotoView::Export(int id) {
                                                 : ContourExportKind::PostScript;
     const CImageFile* image = GetImage();
     // Exporting one contour as binary without a selection writes nothing by design.
-    const bool nothingToWrite = id == cmd::kExportSpline && kind == ContourExportKind::Binary &&
-                                !m_pSnake->GetCurrent();
+    const bool nothingToWrite =
+        id == cmd::kExportSpline && kind == ContourExportKind::Binary && !m_pSnake->GetCurrent();
     if (!ExportContours(*m_pSnake, static_cast<EditorCommand>(id), kind, Local(path),
                         image ? image->GetWidth() : 0, image ? image->GetHeight() : 0) &&
         !nothingToWrite)

@@ -10,7 +10,9 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -528,8 +530,98 @@ TEST_F(PhotoViewShellTest, RightClickMenuAndThePictureForTheReadme) {
   EXPECT_GT(blue, 20);
   EXPECT_GT(green, 100);
   EXPECT_GT(darkGreen, 50);
-  const QString saved = test::SaveScreenshot(frame_, QStringLiteral("photo-view"));
-  EXPECT_FALSE(saved.isEmpty());
+  EXPECT_FALSE(test::SaveScreenshot(frame_, QStringLiteral("photo-view-zoomed")).isEmpty());
+}
+
+// A shaded ball and a dark box on a grained table, 360 x 270.
+void WriteStillLife(const std::string& path) {
+  CImageFile image;
+  ASSERT_TRUE(image.Create(360, 270, 24, 0));
+  for (int y = 0; y < 270; ++y)
+    for (int x = 0; x < 360; ++x) {
+      // Wood: bands along x, bent a little, with fine grain.
+      const double grain = 0.5 + 0.5 * std::sin(0.09 * y + 0.6 * std::sin(0.021 * x));
+      const int noise = static_cast<int>((x * 7919 + y * 104729) % 23) - 11;
+      double r = 150 + 40 * grain + noise, g = 105 + 30 * grain + noise, b = 60 + 15 * grain;
+      const double dx = x - 140.0, dy = y - 140.0, d = std::hypot(dx, dy);
+      if (d <= 70) {  // the ball, lit from the upper left
+        const double z = std::sqrt(70 * 70 - d * d) / 70;
+        const double light =
+            std::clamp(0.25 + 0.75 * (-0.45 * dx / 70 - 0.55 * dy / 70 + 0.7 * z), 0.1, 1.0);
+        r = 60 + 170 * light;
+        g = 90 + 150 * light;
+        b = 200 * light + 40;
+      } else if (x >= 240 && x < 320 && y >= 60 && y < 130) {  // the box
+        r = 45 + (x - 240) / 4;
+        g = 50;
+        b = 58;
+      }
+      image.SetPixelRGB(x, 269 - y, static_cast<uint8_t>(std::clamp(r, 0.0, 255.0)),
+                        static_cast<uint8_t>(std::clamp(g, 0.0, 255.0)),
+                        static_cast<uint8_t>(std::clamp(b, 0.0, 255.0)));
+    }
+  ASSERT_TRUE(image.Save(path, ImageFormatCode::Bmp));
+}
+
+TEST_F(PhotoViewShellTest, ThePictureForTheReadme) {
+  app_->OpenProject(std::nullopt);
+  const std::string path = dir_ / "still-life.bmp";
+  WriteStillLife(path);
+  Doc()->OnOpenImages({path});
+  ASSERT_EQ(Doc()->GetImageCount(), 1);
+  app_->OpenImageView(0);
+  ASSERT_EQ(frame_->Children().size(), 1u);
+  auto* view = dynamic_cast<CPhotoView*>(frame_->Children()[0]->View());
+  ASSERT_NE(view, nullptr);
+  frame_->resize(1000, 640);
+  frame_->Children()[0]->resize(620, 480);
+  QTest::qWait(50);
+  frame_->OnCommand(cmd::kZoomToFit);
+  // Two contours drawn loosely around the ball and the box, then pulled onto
+  // their edges with the strongest-edge search.
+  SnakeSettings settings;
+  settings.search = EdgeSearch::StrongestEdge;
+  settings.halfRange = 6;
+  StoreSnakeSettings(settings);
+  CSnake* snake = view->GetSnake();
+  auto ball = std::make_unique<CBSpline>(1);
+  for (int i = 0; i < 12; ++i) {
+    const double a = 2 * std::numbers::pi * i / 12;
+    ball->AddCtrlPt(140 + 78 * std::cos(a), 140 + 78 * std::sin(a));
+  }
+  auto box = std::make_unique<CBSpline>(1);
+  for (auto [x, y] : {std::pair{236.0, 56.0},
+                      {280.0, 52.0},
+                      {326.0, 55.0},
+                      {325.0, 95.0},
+                      {324.0, 135.0},
+                      {280.0, 136.0},
+                      {235.0, 134.0},
+                      {236.0, 95.0}})
+    box->AddCtrlPt(x, y);
+  snake->GetSplines().push_back(std::move(box));
+  snake->GetSplines().push_back(std::move(ball));
+  frame_->OnCommand(cmd::kNextSpline);
+  frame_->OnCommand(cmd::kMoveUntilConverged);
+  frame_->OnCommand(cmd::kNextSpline);
+  frame_->OnCommand(cmd::kMoveUntilConverged);
+  EXPECT_EQ(snake->GetCurrentIndex(), 1);
+  EXPECT_FALSE(frame_->statusBar()->currentMessage().isEmpty());
+  // The ball's contour hugs its edge.
+  double worst = 0;
+  CMatrix points;
+  const CBSpline& curve = *snake->GetCurrent();
+  for (int i = 0; i < curve.GetSegmentCount(); ++i) {
+    ASSERT_TRUE(curve.SampleSegment(i, 10, points));
+    for (int k = 0; k < 10; ++k)
+      worst = std::max(
+          worst, std::abs(std::hypot(points.data[2 * k] - 140, points.data[2 * k + 1] - 140) - 70));
+  }
+  EXPECT_LT(worst, 2.5);
+  EXPECT_TRUE(Doc()->IsModified());
+  frame_->UpdateCommandUi();
+  QTest::qWait(50);
+  EXPECT_FALSE(test::SaveScreenshot(frame_, QStringLiteral("photo-view")).isEmpty());
 }
 
 }  // namespace
