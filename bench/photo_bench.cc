@@ -82,7 +82,8 @@ void BM_SpaceOn200PointContour(benchmark::State& state) {
     }
     snake.ClearHistory();
     state.ResumeTiming();
-    if (MoveSelectedToEdges(snake, grey, SnakeSettings()) != 1.0) state.SkipWithError("move failed");
+    if (MoveSelectedToEdges(snake, grey, SnakeSettings()) != 1.0)
+      state.SkipWithError("move failed");
   }
 }
 BENCHMARK(BM_SpaceOn200PointContour)->Unit(benchmark::kMillisecond);
@@ -166,8 +167,8 @@ BENCHMARK(BM_DragFrameOn4000x3000)->Unit(benchmark::kMicrosecond);
 void BM_FullRepaintOn4000x3000(benchmark::State& state) {
   BigView big;
   for (auto _ : state) {
-    big.view.OnUpdate();              // everything must be painted again
-    big.view.viewport()->repaint();   // image, surround, contour, normals; then the window
+    big.view.OnUpdate();             // everything must be painted again
+    big.view.viewport()->repaint();  // image, surround, contour, normals; then the window
   }
 }
 BENCHMARK(BM_FullRepaintOn4000x3000)->Unit(benchmark::kMillisecond);

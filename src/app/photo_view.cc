@@ -1,5 +1,6 @@
 #include "app/photo_view.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -99,7 +100,9 @@ CPhotoView::CPhotoView(CLumoraDoc* doc, QWidget* parent)
   setMinimumSize(64, 48);
 }
 
-CPhotoView::~CPhotoView() { Detach(); }
+CPhotoView::~CPhotoView() {
+  if (m_pDocument) m_pDocument->RemoveView(this);
+}
 
 void CPhotoView::SetImage(CImageFile* image) {
   CImageView::SetImage(image);
@@ -191,7 +194,11 @@ void CPhotoView::OnCommand(int id) {
     m_editor.SetSettings(LoadSnakeSettings());
   const bool zoom =
       id == cmd::kZoomIn || id == cmd::kZoomOut || id == cmd::kActualPixel || id == cmd::kZoomToFit;
+  // Moving a long contour until it settles can take a while.
+  const bool moves = id == cmd::kMoveSpline || id == cmd::kMoveUntilConverged;
+  if (moves) QApplication::setOverrideCursor(Qt::WaitCursor);
   const EditResult result = m_editor.OnCommand(static_cast<EditorCommand>(id));
+  if (moves) QApplication::restoreOverrideCursor();
   if (zoom) LayoutChanged();
   Apply(result, EditsContours(id));
   if (id == cmd::kMoveUntilConverged) {
@@ -254,6 +261,7 @@ void CPhotoView::SaveCurrentImageAs() {
   }
   image->SetPath(name);
   m_pDocument->SetImagePath(index, name);
+  m_pDocument->SetModifiedFlag(true);  // the project file names the image's new file
   SetDocumentTitle(m_pDocument->GetTitle());
   RefreshOtherViews();
 }

@@ -460,6 +460,7 @@ TEST_F(PhotoViewShellTest, SaveAsToAFolderThatCannotBeWrittenKeepsTheOldFile) {
   // the superuser.
   const std::string blocker = dir_ / "not-a-folder";
   std::ofstream(blocker) << "x";
+  Doc()->SetModifiedFlag(false);
   script_.Answer(test::ChooseFiles({QString::fromStdString(blocker + "/copy.png")}, "PNG Image"));
   script_.Answer(test::ExpectMessage(kFailedImageOutput));
   frame_->OnCommand(cmd::kSaveCurrentImageAs);
@@ -467,6 +468,8 @@ TEST_F(PhotoViewShellTest, SaveAsToAFolderThatCannotBeWrittenKeepsTheOldFile) {
   EXPECT_EQ(Doc()->GetImagePath(0).Text(), path);
   EXPECT_EQ(Doc()->GetImage(0)->GetPath(), path);
   EXPECT_EQ(view->windowTitle(), QStringLiteral("Untitled Project - photo.bmp"));
+  EXPECT_FALSE(IsRegularFile(blocker + "/copy.png"));
+  EXPECT_FALSE(Doc()->IsModified());
 
   // A name without an extension gets the chosen type's; the companions follow.
   script_.Answer(test::ChooseFiles({QString::fromStdString(dir_ / "copy")}, "PNG Image"));
@@ -477,6 +480,7 @@ TEST_F(PhotoViewShellTest, SaveAsToAFolderThatCannotBeWrittenKeepsTheOldFile) {
   EXPECT_TRUE(IsRegularFile(dir_ / "copy.snk"));
   EXPECT_TRUE(IsRegularFile(dir_ / "copy.pa"));
   EXPECT_EQ(view->windowTitle(), QStringLiteral("Untitled Project - copy.png"));
+  EXPECT_TRUE(Doc()->IsModified());
   CImageFile reread;
   ASSERT_TRUE(reread.Load(copy));
   EXPECT_EQ(reread.GetWidth(), 40);
