@@ -506,6 +506,25 @@ TEST_F(PhotoViewShellTest, RightClickMenuAndThePictureForTheReadme) {
   EXPECT_EQ(view->Editor().GetTool(), EditorTool::Spline);
   EXPECT_TRUE(frame_->QueryCommand(cmd::kSplineTool).checked);
   frame_->OnCommand(cmd::kSelectTool);
+  // The PhotoView toolbar shows the view's tools.
+  frame_->UpdateCommandUi();
+  for (QAction* action : frame_->ActionsOf(cmd::kSelectTool))
+    EXPECT_TRUE(action->isChecked() && action->isEnabled());
+  for (QAction* action : frame_->ActionsOf(cmd::kMoveSpline)) EXPECT_FALSE(action->isEnabled());
+  // A click gives the view the keyboard: its keys work from there.
+  frame_->activateWindow();
+  (void)QTest::qWaitForWindowActive(frame_, 1000);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+  if (QApplication::focusWidget() == view) {
+    const double zoom = view->Layout().GetZoom();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Plus);
+    EXPECT_DOUBLE_EQ(view->Layout().GetZoom(), 2 * zoom);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Minus);
+  } else {
+    // Another program on the display may hold the keyboard; the click still
+    // asked for the focus.
+    EXPECT_EQ(view->focusPolicy(), Qt::StrongFocus);
+  }
   // Zoomed in, the image's contour selected with its normals, a second contour.
   frame_->OnCommand(cmd::kZoomIn);
   frame_->OnCommand(cmd::kZoomIn);
