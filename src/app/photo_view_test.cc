@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
@@ -22,6 +23,7 @@
 
 #include "app/app_test_support.h"
 #include "app/child_frame.h"
+#include "app/profile.h"
 #include "app/shell_test_fixture.h"
 #include "app/snake_settings_dialog.h"
 #include "base/messages.h"
@@ -432,6 +434,13 @@ TEST_F(PhotoViewTest, SnakeSettingsAreKeptAndUsedBySpace) {
   script.Answer([](QDialog& dialog) { dialog.reject(); });
   view_->OnCommand(cmd::kSnakeSettings);
   EXPECT_EQ(LoadSnakeSettings(), expected);
+  // Settings spoilt in the profile give way to the defaults.
+  QSettings(kProfileOrganization, kProfileApplication)
+      .setValue(QStringLiteral("Snake Settings/HalfRange"), 5000);
+  EXPECT_EQ(LoadSnakeSettings(), SnakeSettings());
+  QSettings(kProfileOrganization, kProfileApplication)
+      .setValue(QStringLiteral("Snake Settings/HalfRange"), QStringLiteral("wide"));
+  EXPECT_EQ(LoadSnakeSettings(), SnakeSettings());
 }
 
 // The view in the program: opened from the explorer, saving the image under new
