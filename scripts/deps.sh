@@ -19,6 +19,8 @@ LUMORA_PACKAGES=(
   libegl-dev
   # test oracles and benchmark references only (the product never links them)
   libgif-dev liblapacke-dev
+  # the photo view benchmark's reference (Sobel gradient of the same image)
+  libopencv-imgproc-dev
 )
 
 lumora_missing_packages() {

@@ -39,12 +39,15 @@ inline constexpr int kMoveSpline = 32865;
 inline constexpr int kClosedSpline = 32866;
 inline constexpr int kExportSpline = 32867;
 inline constexpr int kExportSnake = 32868;
+// The photo view's own, beside the Images menu's.
+inline constexpr int kMoveUntilConverged = 32869;
 inline constexpr int kShowCameras = 32870;
 inline constexpr int kShowAxis = 32871;
 inline constexpr int kWireframe = 32872;
 inline constexpr int kViewport640 = 32882;
 inline constexpr int kViewport800 = 32883;
 inline constexpr int kViewport1024 = 32884;
+inline constexpr int kSnakeSettings = 32879;
 inline constexpr int kIsometric = 32891;
 inline constexpr int kPrimitivePlaceholder = 33000;  // the first primitive is 33001
 inline constexpr int kPrimitiveLast = 33255;

@@ -13,6 +13,7 @@
 #include "app/help_dialogs.h"
 #include "app/image_frame_view.h"
 #include "app/main_frame.h"
+#include "app/photo_view.h"
 #include "app/profile.h"
 #include "app/progress_dialog.h"
 #include "app/project_view.h"
@@ -33,7 +34,12 @@ std::string Local(const QString& text) { return text.toLocal8Bit().toStdString()
 
 }  // namespace
 
-CLumoraApp::CLumoraApp() : m_template(this) { m_pPreviousSink = SetMessageSink(&m_messageSink); }
+CLumoraApp::CLumoraApp() : m_template(this) {
+  m_pPreviousSink = SetMessageSink(&m_messageSink);
+  // Image frames show the photo view.
+  m_previousImageViewFactory = SetImageViewFactory(
+      [](CLumoraDoc& doc, int index) -> FrameView* { return CPhotoView::Create(doc, index); });
+}
 
 CLumoraApp::~CLumoraApp() {
   // Leaving without the user (the program's end, a test): no questions.
@@ -41,6 +47,7 @@ CLumoraApp::~CLumoraApp() {
   if (CLumoraDoc* doc = Document()) doc->SetShell(nullptr);
   m_template.CloseDocument();
   m_pMainFrame.reset();
+  SetImageViewFactory(std::move(m_previousImageViewFactory));
   SetMessageSink(m_pPreviousSink);
 }
 

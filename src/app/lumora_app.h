@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/frame_view.h"
+#include "app/image_frame_view.h"
 #include "app/modal.h"
 #include "app/recent_files.h"
 #include "project/doc_template.h"
@@ -91,6 +92,7 @@ class CLumoraApp : public TemplateShell, public DocumentShell {
 
   MessageBoxSink m_messageSink;
   MessageSink* m_pPreviousSink = nullptr;
+  ImageViewFactory m_previousImageViewFactory;
   CMVSDTemplate m_template;
   RecentFileList m_recentFiles;
   std::unique_ptr<CMainFrame> m_pMainFrame;

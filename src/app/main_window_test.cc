@@ -17,7 +17,7 @@
 
 #include "app/child_frame.h"
 #include "app/ext_file_dlg.h"
-#include "app/image_frame_view.h"
+#include "app/photo_view.h"
 #include "app/shell_test_fixture.h"
 #include "scene/primitives.h"
 
@@ -205,7 +205,7 @@ TEST_F(MainWindowTest, ProjectFromNewToExport) {
   // An image frame, then Remove Image from the explorer's menu closes it.
   DoubleClickExplorer({dir_ / "shot_0.png", 0, ExplorerItemKind::Image});
   ASSERT_EQ(frame_->Children().size(), 1u);
-  EXPECT_NE(dynamic_cast<CImageFrameView*>(frame_->Children()[0]->View()), nullptr);
+  EXPECT_NE(dynamic_cast<CPhotoView*>(frame_->Children()[0]->View()), nullptr);
   DoubleClickExplorer({dir_ / "shot_0.png", 0, ExplorerItemKind::Image});  // brought forward
   EXPECT_EQ(frame_->Children().size(), 1u);
   SaveScreenshot(frame_, QStringLiteral("05-image-frame"));

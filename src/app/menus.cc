@@ -56,7 +56,8 @@ std::vector<MenuEntry> MakeProjectMenu() {
       Popup("&Images", {Item(cmd::kSelectTool), Item(cmd::kSplineTool), Item(cmd::kPrevSpline),
                         Item(cmd::kNextSpline), Item(cmd::kMoveSpline), Item(cmd::kClosedSpline),
                         Item(cmd::kRevertSpline), Item(cmd::kDeleteSpline),
-                        Item(cmd::kExportSpline), Item(cmd::kExportSnake),
+                        Item(cmd::kExportSpline), Item(cmd::kExportSnake), Separator(),
+                        Item(cmd::kMoveUntilConverged), Item(cmd::kSnakeSettings), Separator(),
                         Popup("&Zoom", {Item(cmd::kZoomIn), Item(cmd::kZoomOut),
                                         Item(cmd::kActualPixel), Item(cmd::kZoomToFit)})}),
       Popup("&Model", {Popup("&Primitives", {MenuEntry{K::Primitives, 0, nullptr, {}}}),
@@ -87,6 +88,15 @@ const std::vector<MenuEntry>& ProjectMenu() {
 
 const MenuEntry& ProjectViewMenu() {
   static const MenuEntry menu = Popup("Project View", {Item(cmd::kRemoveImage)});
+  return menu;
+}
+
+const MenuEntry& PhotoViewMenu() {
+  static const MenuEntry menu = Popup(
+      "Photo View", {Item(cmd::kSelectTool), Item(cmd::kSplineTool), Separator(),
+                     Item(cmd::kPrevSpline), Item(cmd::kNextSpline), Item(cmd::kMoveSpline),
+                     Item(cmd::kClosedSpline), Item(cmd::kRevertSpline), Item(cmd::kDeleteSpline),
+                     Item(cmd::kExportSpline), Item(cmd::kExportSnake)});
   return menu;
 }
 

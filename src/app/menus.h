@@ -26,6 +26,8 @@ struct MenuEntry {
 const std::vector<MenuEntry>& NoProjectMenu();
 const std::vector<MenuEntry>& ProjectMenu();
 const MenuEntry& ProjectViewMenu();
+// The photo view's right-click menu: the two tools and the contour commands.
+const MenuEntry& PhotoViewMenu();
 
 // The caption an entry shows: its own, or the command table's.
 std::string CaptionOf(const MenuEntry& entry);

@@ -107,6 +107,10 @@ TEST(MenusTest, ProjectMenu) {
       "&Delete Spline\tDel 32863",
       "&Export Spline ... 32867",
       "E&xport Snake ... 32868",
+      "-",
+      "Move &Until Converged 32869",
+      "S&nake Settings ... 32879",
+      "-",
       "[&Zoom",
       "Zoom &In\t+ 32856",
       "Zoom &Out\t- 32857",
@@ -153,6 +157,15 @@ TEST(MenusTest, ProjectMenu) {
   std::vector<std::string> context;
   Flatten(ProjectViewMenu(), context);
   EXPECT_EQ(context, (std::vector<std::string>{"[Project View", "Remove Image 32840", "]"}));
+
+  std::vector<std::string> photo;
+  Flatten(PhotoViewMenu(), photo);
+  EXPECT_EQ(photo,
+            (std::vector<std::string>{"[Photo View", "&Select Tool 32830", "S&pline Tool 32831",
+                                      "-", "&Prev Spline 32862", "&Next Spline\tTab 32861",
+                                      "&Move Spline\tSpace 32865", "&Closed Spline 32866",
+                                      "&Revert Spline\tR 32864", "&Delete Spline\tDel 32863",
+                                      "&Export Spline ... 32867", "E&xport Snake ... 32868", "]"}));
 }
 
 TEST(MenusTest, ToolbarsInTheirOrder) {

@@ -23,7 +23,25 @@ QtDrawContext::QtDrawContext(QPainter& painter) : painter_(painter) {
   painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
 }
 
+bool QtDrawContext::SetDrawMode(DrawMode mode) {
+  if (mode == DrawMode::Invert &&
+      !(painter_.paintEngine() && painter_.paintEngine()->hasFeature(QPaintEngine::RasterOpModes)))
+    return false;
+  mode_ = mode;
+  // Exclusive or with white inverts every colour channel; twice gives it back.
+  painter_.setCompositionMode(mode == DrawMode::Invert ? QPainter::RasterOp_SourceXorDestination
+                                                       : QPainter::CompositionMode_SourceOver);
+  return true;
+}
+
 void QtDrawContext::ApplyPen() {
+  if (mode_ == DrawMode::Invert) {
+    QPen pen(Qt::white);
+    pen.setWidth(0);
+    pen.setCapStyle(Qt::SquareCap);
+    painter_.setPen(pen);
+    return;
+  }
   if (pen_.style == PenStyle::Null) {
     painter_.setPen(Qt::NoPen);
     return;
@@ -46,7 +64,7 @@ void QtDrawContext::MoveTo(int x, int y) { current_ = QPoint(x, y); }
 
 void QtDrawContext::LineTo(int x, int y) {
   const QPoint to(x, y);
-  if (pen_.style != PenStyle::Null) {
+  if (pen_.style != PenStyle::Null || mode_ == DrawMode::Invert) {
     ApplyPen();
     painter_.drawLine(current_, to);
   }
@@ -57,6 +75,14 @@ void QtDrawContext::Ellipse(int left, int top, int right, int bottom) {
   if (right < left) std::swap(left, right);
   if (bottom < top) std::swap(top, bottom);
   if (right - left < 2 || bottom - top < 2) return;
+  if (mode_ == DrawMode::Invert) {
+    // Filled without an outline, so that every pixel is inverted exactly once.
+    painter_.setPen(Qt::NoPen);
+    painter_.setBrush(Qt::white);
+    painter_.drawEllipse(QRectF(left, top, right - left, bottom - top));
+    painter_.setBrush(Qt::NoBrush);
+    return;
+  }
   ApplyPen();
   painter_.setBrush(ColourOf(brush_));
   // A pixel-centred outline through the outermost pixels of [left, right).

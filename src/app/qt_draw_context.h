@@ -16,6 +16,8 @@ namespace lumora {
 // stretch to the nearest pixel. And and Or transfers need a raster device (an
 // image or a window); elsewhere (a printer) an Or transfer copies and an And
 // transfer is left out, which draws the picture of a transparent image opaque.
+// Inverted drawing (markers that drawing twice removes) likewise needs a raster
+// device; elsewhere SetDrawMode refuses it.
 class QtDrawContext : public DrawContext {
  public:
   explicit QtDrawContext(QPainter& painter);
@@ -24,6 +26,8 @@ class QtDrawContext : public DrawContext {
   void SetPen(const Pen& pen) override { pen_ = pen; }
   Rgb GetBrush() const override { return brush_; }
   void SetBrush(Rgb colour) override { brush_ = colour; }
+  DrawMode GetDrawMode() const override { return mode_; }
+  bool SetDrawMode(DrawMode mode) override;
 
   void MoveTo(int x, int y) override;
   void LineTo(int x, int y) override;
@@ -38,6 +42,7 @@ class QtDrawContext : public DrawContext {
   Pen pen_;
   Rgb brush_{255, 255, 255};
   QPoint current_;
+  DrawMode mode_ = DrawMode::Copy;
 };
 
 // Rows top to bottom of a part of a bitmap as an upright 32-bit image: columns

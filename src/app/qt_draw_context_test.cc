@@ -199,6 +199,29 @@ TEST_F(QtDrawContextTest, BitmapsThatDoNotHoldWhatTheyClaimDrawNothing) {
   EXPECT_EQ(InkBox(), (std::vector<int>{1000, 1000, -1, -1}));
 }
 
+TEST_F(QtDrawContextTest, InvertedDrawingUndoesItself) {
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 24; ++x) image_.setPixel(x, y, qRgb(x * 10, y * 10, 77));
+  const QImage before = image_.copy();
+  Paint([&](QtDrawContext& dc) {
+    EXPECT_TRUE(dc.SetDrawMode(DrawMode::Invert));
+    EXPECT_EQ(dc.GetDrawMode(), DrawMode::Invert);
+    dc.Ellipse(5, 5, 11, 11);
+  });
+  // The centre of the disc is inverted, a pixel outside it is not.
+  EXPECT_EQ(At(8, 8), (Rgb{255 - 80, 255 - 80, 255 - 77}));
+  EXPECT_EQ(At(2, 2), (Rgb{20, 20, 77}));
+  Paint([&](QtDrawContext& dc) {
+    ASSERT_TRUE(dc.SetDrawMode(DrawMode::Invert));
+    dc.Ellipse(5, 5, 11, 11);
+    dc.MoveTo(0, 20);
+    dc.LineTo(20, 20);
+    dc.MoveTo(0, 20);
+    dc.LineTo(20, 20);
+  });
+  EXPECT_EQ(image_, before);
+}
+
 }  // namespace
 
 }  // namespace lumora

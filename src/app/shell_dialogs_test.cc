@@ -16,7 +16,7 @@
 
 #include "app/child_frame.h"
 #include "app/help_dialogs.h"
-#include "app/image_frame_view.h"
+#include "app/photo_view.h"
 #include "app/print_view.h"
 #include "app/shell_test_fixture.h"
 #include "scene/primitives.h"
@@ -203,8 +203,9 @@ TEST_F(ShellDialogsTest, CameraFrameSizesPrintingAndActivation) {
   frame_->OnCommand(cmd::kCascade);
   frame_->OnCommand(cmd::kCloseWindow);  // the active one: the camera view
   ASSERT_EQ(frame_->Children().size(), 1u);
-  EXPECT_NE(dynamic_cast<CImageFrameView*>(frame_->Children()[0]->View()), nullptr);
-  TriggerMenu({"&Window", "&1 a.bmp"});  // the open windows are listed
+  EXPECT_NE(dynamic_cast<CPhotoView*>(frame_->Children()[0]->View()), nullptr);
+  // The open windows are listed by their titles: project, then image.
+  TriggerMenu({"&Window", "&1 Untitled Project - a.bmp"});
   EXPECT_EQ(frame_->ActiveChild(), frame_->Children()[0]);
 }
 
