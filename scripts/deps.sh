@@ -19,6 +19,10 @@ LUMORA_PACKAGES=(
   libegl-dev
   # test oracles and benchmark references only (the product never links them)
   libgif-dev liblapacke-dev
+  # installing and packaging: the icons are drawn to SVG at build time (Qt SVG);
+  # the install test validates the desktop entry, the file type and the manual page;
+  # CPack finds the package's runtime dependencies with dpkg-shlibdeps
+  qt6-svg-dev desktop-file-utils shared-mime-info man-db dpkg-dev file
 )
 
 lumora_missing_packages() {
