@@ -21,6 +21,10 @@ LUMORA_PACKAGES=(
   libgif-dev liblapacke-dev
   # the photo view benchmark's reference (Sobel gradient of the same image)
   libopencv-imgproc-dev
+  # installing and packaging: the icons are drawn to SVG at build time (Qt SVG);
+  # the install test validates the desktop entry, the file type and the manual page;
+  # CPack finds the package's runtime dependencies with dpkg-shlibdeps
+  qt6-svg-dev desktop-file-utils shared-mime-info man-db dpkg-dev file
 )
 
 lumora_missing_packages() {

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <utility>
 
+#include "app/version.h"
+
 namespace lumora {
 
 namespace {
@@ -24,12 +26,8 @@ QDialogButtonBox* OkButton(QDialog* dialog) {
 
 }  // namespace
 
-QPixmap AboutPicture(int size) {
-  QPixmap pixmap(size, size);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
+void PaintAboutPicture(QPainter& p) {
   p.setRenderHint(QPainter::Antialiasing);
-  p.scale(size / 64.0, size / 64.0);
   // The scene: a torus-like ring seen from the side, in the model's colour.
   p.setPen(QPen(QColor(0x30, 0x24, 0x5a), 1.5));
   p.setBrush(QColor(0x66, 0x4d, 0xb3));
@@ -52,6 +50,14 @@ QPixmap AboutPicture(int size) {
   p.drawPolygon(QPolygonF({QPointF(4, 10), QPointF(22, 22), QPointF(17, 26)}));
   p.setPen(QPen(QColor(0xd0, 0x28, 0x20), 1, Qt::DashLine));
   p.drawLine(QPointF(22, 12), QPointF(38, 33));
+}
+
+QPixmap AboutPicture(int size) {
+  QPixmap pixmap(size, size);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.scale(size / 64.0, size / 64.0);
+  PaintAboutPicture(p);
   return pixmap;
 }
 
@@ -60,7 +66,8 @@ AboutDlg::AboutDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("About Lumora"));
   auto* picture = new QLabel;
   picture->setPixmap(AboutPicture(64));
-  auto* product = new QLabel(QStringLiteral("Lumora\nVersion 0.3.1.0b"));
+  auto* product =
+      new QLabel(QStringLiteral("Lumora\nVersion ") + QString::fromLatin1(kVersionLabel));
   product->setObjectName(QStringLiteral("product"));
   auto* text = new QLabel(QStringLiteral(
       "A workbench for computer vision on images whose camera is known exactly: build a 3D "

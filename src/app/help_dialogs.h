@@ -2,6 +2,9 @@
 
 #include <QDialog>
 
+class QPainter;
+class QPixmap;
+
 namespace lumora {
 
 // About (dialog 100, "About Lumora"): the program's picture, its name and
@@ -25,5 +28,9 @@ class KeyMappingDlg : public QDialog {
 // The program's picture (bitmap 147 of the About box): a camera looking at a
 // scene whose silhouette a contour follows.
 QPixmap AboutPicture(int size);
+
+// Paints that picture on a 64 x 64 canvas (scale the painter for other sizes); the
+// installed icons are drawn by it too.
+void PaintAboutPicture(QPainter& painter);
 
 }  // namespace lumora
