@@ -465,6 +465,40 @@ CMatrix PseudoInverse(const CMatrix& A) {
   return V * U.Transpose();
 }
 
+int LeastSquares(const CMatrix& A, const CMatrix& B, CMatrix& X) {
+  CMatrix U, W, V;
+  if (A.rows == 0 || B.rows != A.rows || B.cols <= 0 || !SVD(A, U, W, V)) {
+    X.Clear();
+    return 0;
+  }
+  const int n = W.rows, k = B.cols, m = A.rows;
+  // T = D+ U' B, n x k; the rows of U past A's (zero padding of a wide A) meet no row of B.
+  CMatrix T(n, k, 0.0);
+  if (T.rows == 0 || !X.SetSize(n, k)) {
+    X.Clear();
+    return 0;
+  }
+  for (int r = 0; r < m; ++r) {
+    const double* ur = &U.data[static_cast<long long>(r) * n];
+    const double* br = &B.data[static_cast<long long>(r) * k];
+    for (int i = 0; i < n; ++i) {
+      for (int t = 0; t < k; ++t) T.data[i * k + t] += ur[i] * br[t];
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    const double d = W.data[i] > 1e-20 ? 1.0 / W.data[i] : 0.0;
+    for (int t = 0; t < k; ++t) T.data[i * k + t] *= d;
+  }
+  for (int r = 0; r < n; ++r) {
+    for (int t = 0; t < k; ++t) {
+      double s = 0;
+      for (int i = 0; i < n; ++i) s += V.data[r * n + i] * T.data[i * k + t];
+      X.data[r * k + t] = s;
+    }
+  }
+  return 1;
+}
+
 }  // namespace numerics_internal
 
 }  // namespace lumora

@@ -15,6 +15,9 @@ namespace numerics_internal {
 [[nodiscard]] int SVD(const CMatrix& A, CMatrix& U, CMatrix& W, CMatrix& V);
 // n x max(m, n); empty when the SVD fails.
 CMatrix PseudoInverse(const CMatrix& A);
+// X = PseudoInverse(A) B, computed as V (D+ (U' B)) without forming the pseudo-inverse;
+// 0 (X empty) when B.rows != A.rows or the SVD fails.
+[[nodiscard]] int LeastSquares(const CMatrix& A, const CMatrix& B, CMatrix& X);
 
 // Stores a double into a byte the way the text loader does: truncated toward zero,
 // then its low eight bits; infinities and NaN give 0.
