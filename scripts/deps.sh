@@ -19,6 +19,9 @@ LUMORA_PACKAGES=(
   libegl-dev
   # test oracles and benchmark references only (the product never links them)
   libgif-dev liblapacke-dev
+  # benchmark peers only: OpenBLAS's dgesvd (numerics_bench links it directly) and
+  # OpenCV's fillPoly (project_bench)
+  libopenblas-dev libopencv-imgproc-dev
 )
 
 lumora_missing_packages() {

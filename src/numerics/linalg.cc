@@ -5,6 +5,8 @@
 #include <memory>
 #include <new>
 
+#include "numerics/linalg_kernels.h"
+
 namespace lumora {
 
 namespace numerics_internal {
@@ -398,9 +400,32 @@ void Diagonalise(SvdWork& s) {
   }
 }
 
+// Floors the singular values and writes U (rows x n from the column-major u), W and V.
+bool FinishSvd(SvdWork& s, const double* u, long long ldu, int rows, CMatrix& U, CMatrix& W,
+               CMatrix& V) {
+  const int n = s.n;
+  // Values negligible against the largest become exactly zero.
+  double wmax = 0;
+  for (int i = 0; i < n; ++i) wmax = std::max(wmax, s.w[i]);
+  const double floor = 1e-20 * wmax;
+  for (int i = 0; i < n; ++i) {
+    if (s.w[i] < floor) s.w[i] = 0;
+  }
+  if (!U.SetSize(rows, n) || !W.SetSize(n, 1) || !V.SetSize(n, n)) return false;
+  for (int r = 0; r < rows; ++r) {
+    double* ur = &U.data[static_cast<long long>(r) * n];
+    for (int c = 0; c < n; ++c) ur[c] = u[c * ldu + r];
+  }
+  for (int r = 0; r < n; ++r) {
+    for (int c = 0; c < n; ++c) V.data[r * n + c] = s.Vt(r, c);
+  }
+  std::copy_n(s.w.get(), n, W.data.get());
+  return true;
+}
+
 }  // namespace
 
-int SVD(const CMatrix& A, CMatrix& U, CMatrix& W, CMatrix& V) {
+int GolubReinschSVD(const CMatrix& A, CMatrix& U, CMatrix& W, CMatrix& V) {
   const int m = A.rows, n = A.cols;
   const int M = std::max(m, n);
   auto fail = [&] {
@@ -433,24 +458,115 @@ int SVD(const CMatrix& A, CMatrix& U, CMatrix& W, CMatrix& V) {
   AccumulateLeft(s);
   Diagonalise(s);
 
-  // Values negligible against the largest become exactly zero.
-  double wmax = 0;
-  for (int i = 0; i < n; ++i) wmax = std::max(wmax, s.w[i]);
-  const double floor = 1e-20 * wmax;
-  for (int i = 0; i < n; ++i) {
-    if (s.w[i] < floor) s.w[i] = 0;
+  return FinishSvd(s, s.a.get(), s.ld, M, U, W, V) ? 1 : fail();
+}
+
+namespace {
+
+// The Householder vector of x (len long, x[0] the pivot) in the manner of LAPACK's
+// dlarfg: (I - tau v v') x = (beta, 0, ..., 0) with v[0] = 1, which overwrites x;
+// beta is returned. tau = 0 (x untouched but x[0] = 1) when x below the pivot is zero.
+double MakeReflector(double* x, int len, double& tau) {
+  const double alpha = x[0];
+  double e = 0;
+  for (int i = 1; i < len; ++i) e = std::max(e, std::fabs(x[i]));
+  x[0] = 1.0;
+  if (e == 0 || !std::isfinite(e)) {
+    tau = 0.0;
+    return alpha;
+  }
+  const double inv = 1.0 / e;
+  double sum = 0;
+  for (int i = 1; i < len; ++i) {
+    const double t = x[i] * inv;
+    sum += t * t;
+  }
+  const double beta = -std::copysign(std::hypot(alpha, e * std::sqrt(sum)), alpha);
+  tau = (beta - alpha) / beta;
+  const double scale = 1.0 / (alpha - beta);
+  for (int i = 1; i < len; ++i) x[i] *= scale;
+  return beta;
+}
+
+// A tall matrix (rows at least about 1.6 times the columns) is first reduced to its
+// n x n triangular factor R by Householder QR, as LAPACK's dgesvd does; the
+// Golub-Reinsch steps then run on R alone, and U = Q U_R is rebuilt at the end.
+// Reflectors are applied a panel at a time to a few columns at a time, so the
+// columns stay in cache while the panel's reflectors pass over them.
+int TallSVD(const CMatrix& A, CMatrix& U, CMatrix& W, CMatrix& V) {
+  const int m = A.rows, n = A.cols;
+  const long long ld = m;
+  auto fail = [&] {
+    U.Clear();
+    W.Clear();
+    V.Clear();
+    return 0;
+  };
+  std::unique_ptr<double[]> a = Buffer(ld * n), q = Buffer(ld * n), tau = Buffer(n),
+                            beta = Buffer(n);
+  if (!a || !q || !tau || !beta) return fail();
+  for (int i = 0; i < m; ++i) {
+    const double* row = &A.data[static_cast<long long>(i) * n];
+    for (int j = 0; j < n; ++j) a[j * ld + i] = row[j];
   }
 
-  if (!U.SetSize(M, n) || !W.SetSize(n, 1) || !V.SetSize(n, n)) return fail();
-  for (int r = 0; r < M; ++r) {
-    double* ur = &U.data[static_cast<long long>(r) * n];
-    for (int c = 0; c < n; ++c) ur[c] = s.At(r, c);
+  constexpr int kPanel = 16, kGroup = 8;
+  for (int k0 = 0; k0 < n; k0 += kPanel) {
+    const int k1 = std::min(n, k0 + kPanel);
+    for (int k = k0; k < k1; ++k) {
+      double* v = &a[k * ld + k];
+      beta[k] = MakeReflector(v, m - k, tau[k]);
+      if (tau[k] != 0) ApplyReflector(v, tau[k], m - k, v + ld, ld, k1 - k - 1);
+    }
+    for (int j0 = k1; j0 < n; j0 += kGroup) {
+      const int count = std::min(kGroup, n - j0);
+      for (int k = k0; k < k1; ++k) {
+        if (tau[k] != 0) ApplyReflector(&a[k * ld + k], tau[k], m - k, &a[j0 * ld + k], ld, count);
+      }
+    }
   }
-  for (int r = 0; r < n; ++r) {
-    for (int c = 0; c < n; ++c) V.data[r * n + c] = s.Vt(r, c);
+
+  SvdWork s;
+  s.M = s.n = n;
+  s.ld = n;
+  s.a = Buffer(static_cast<long long>(n) * n);
+  s.v = Buffer(static_cast<long long>(n) * n);
+  s.rv1 = Buffer(n);
+  s.w = Buffer(n);
+  s.tmp = Buffer(n);
+  if (!s.a || !s.v || !s.rv1 || !s.w || !s.tmp) return fail();
+  for (int c = 0; c < n; ++c) {
+    for (int r = 0; r < n; ++r) s.At(r, c) = r < c ? a[c * ld + r] : r == c ? beta[c] : 0.0;
   }
-  std::copy_n(s.w.get(), n, W.data.get());
-  return 1;
+  Bidiagonalise(s);
+  AccumulateRight(s);
+  AccumulateLeft(s);
+  Diagonalise(s);
+
+  // Q's column j is H_0 ... H_j e_j; a reflector H_k with k > j leaves e_j alone, so
+  // a group of columns takes every reflector from its last column's down.
+  for (int j0 = 0; j0 < n; j0 += kGroup) {
+    const int count = std::min(kGroup, n - j0);
+    for (int j = j0; j < j0 + count; ++j) {
+      double* col = &q[j * ld];
+      std::fill(col, col + ld, 0.0);
+      col[j] = 1.0;
+    }
+    for (int k = j0 + count - 1; k >= 0; --k) {
+      if (tau[k] != 0) ApplyReflector(&a[k * ld + k], tau[k], m - k, &q[j0 * ld + k], ld, count);
+    }
+  }
+  // U = Q U_R, into a (its reflectors are spent).
+  MultiplyColumns(q.get(), ld, s.a.get(), n, a.get(), ld, m, n, n);
+  return FinishSvd(s, a.get(), ld, m, U, W, V) ? 1 : fail();
+}
+
+}  // namespace
+
+int SVD(const CMatrix& A, CMatrix& U, CMatrix& W, CMatrix& V) {
+  const long long m = A.rows, n = A.cols;
+  if (n > 0 && 5 * m >= 8 * n && m * n <= 0x7fffffffLL) return TallSVD(A, U, W, V);
+  return GolubReinschSVD(A, U, W, V);
 }
 
 CMatrix PseudoInverse(const CMatrix& A) {
