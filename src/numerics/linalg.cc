@@ -488,14 +488,61 @@ double MakeReflector(double* x, int len, double& tau) {
   return beta;
 }
 
+// The reflectors of one panel as the block reflector H_0 H_1 ... H_{nb-1} =
+// I - V T V' (Schreiber and Van Loan, "A storage-efficient WY representation for
+// products of Householder transformations", SIAM J. Sci. Stat. Comput. 10, 1989):
+// v (len x nb, column-major) holds the unit lower-trapezoidal vectors, t (nb x nb,
+// column-major) gets the upper triangular T.
+void BlockReflectorFactor(const double* v, int len, int nb, const double* tau, double* t) {
+  for (int i = 0; i < nb; ++i) {
+    double* ti = t + i * nb;
+    for (int p = 0; p < nb; ++p) ti[p] = 0.0;
+    if (tau[i] == 0) continue;
+    // T(0:i, i) = -tau_i T(0:i, 0:i) V(:, 0:i)' v_i; v_i is zero above row i.
+    for (int p = 0; p < i; ++p) ti[p] = -tau[i] * Dot(v + p * len + i, v + i * len + i, len - i);
+    for (int p = 0; p < i; ++p) {
+      double sum = 0;
+      for (int q = p; q < i; ++q) sum += t[q * nb + p] * ti[q];
+      ti[p] = sum;
+    }
+    ti[i] = tau[i];
+  }
+}
+
+// C (len x count, leading dimension ldc) = (I - V T' V') C when `transposed`, else
+// (I - V T V') C; w is nb x count scratch.
+void ApplyBlockReflector(const double* v, int len, int nb, const double* t, bool transposed,
+                         double* c, long long ldc, int count, double* w) {
+  TransposeMultiply(v, len, c, ldc, w, nb, len, nb, count);
+  for (int j = 0; j < count; ++j) {
+    double* wj = w + j * nb;
+    if (transposed) {  // T' is lower triangular: from the bottom up, in place
+      for (int i = nb - 1; i >= 0; --i) {
+        double sum = 0;
+        for (int p = 0; p <= i; ++p) sum += t[i * nb + p] * wj[p];
+        wj[i] = sum;
+      }
+    } else {  // T is upper triangular: from the top down, in place
+      for (int i = 0; i < nb; ++i) {
+        double sum = 0;
+        for (int p = i; p < nb; ++p) sum += t[p * nb + i] * wj[p];
+        wj[i] = sum;
+      }
+    }
+  }
+  MultiplyColumns(v, len, w, nb, c, ldc, len, nb, count, -1.0, true);
+}
+
 // A tall matrix (rows at least about 1.6 times the columns) is first reduced to its
 // n x n triangular factor R by Householder QR, as LAPACK's dgesvd does; the
 // Golub-Reinsch steps then run on R alone, and U = Q U_R is rebuilt at the end.
-// Reflectors are applied a panel at a time to a few columns at a time, so the
-// columns stay in cache while the panel's reflectors pass over them.
+// Reflectors go a panel at a time through their block form, so the work on the
+// long columns is matrix products that keep their operands in cache.
 int TallSVD(const CMatrix& A, CMatrix& U, CMatrix& W, CMatrix& V) {
   const int m = A.rows, n = A.cols;
   const long long ld = m;
+  constexpr int kPanel = 16;
+  const int panels = (n + kPanel - 1) / kPanel;
   auto fail = [&] {
     U.Clear();
     W.Clear();
@@ -503,27 +550,39 @@ int TallSVD(const CMatrix& A, CMatrix& U, CMatrix& W, CMatrix& V) {
     return 0;
   };
   std::unique_ptr<double[]> a = Buffer(ld * n), q = Buffer(ld * n), tau = Buffer(n),
-                            beta = Buffer(n);
-  if (!a || !q || !tau || !beta) return fail();
+                            beta = Buffer(n), v = Buffer(ld * kPanel),
+                            t = Buffer(static_cast<long long>(panels) * kPanel * kPanel),
+                            w = Buffer(static_cast<long long>(kPanel) * n);
+  if (!a || !q || !tau || !beta || !v || !t || !w) return fail();
   for (int i = 0; i < m; ++i) {
     const double* row = &A.data[static_cast<long long>(i) * n];
     for (int j = 0; j < n; ++j) a[j * ld + i] = row[j];
   }
 
-  constexpr int kPanel = 16, kGroup = 8;
-  for (int k0 = 0; k0 < n; k0 += kPanel) {
-    const int k1 = std::min(n, k0 + kPanel);
+  // The panel's vectors (len x nb) with zeros above their unit diagonal, into v.
+  auto copyPanel = [&](int k0, int nb) {
+    const int len = m - k0;
+    for (int i = 0; i < nb; ++i) {
+      double* vi = &v[static_cast<long long>(i) * len];
+      const double* col = &a[(k0 + i) * ld + k0];
+      for (int r = 0; r < i; ++r) vi[r] = 0.0;
+      vi[i] = 1.0;
+      for (int r = i + 1; r < len; ++r) vi[r] = col[r];
+    }
+  };
+
+  for (int p = 0; p < panels; ++p) {
+    const int k0 = p * kPanel, k1 = std::min(n, k0 + kPanel), nb = k1 - k0, len = m - k0;
     for (int k = k0; k < k1; ++k) {
-      double* v = &a[k * ld + k];
-      beta[k] = MakeReflector(v, m - k, tau[k]);
-      if (tau[k] != 0) ApplyReflector(v, tau[k], m - k, v + ld, ld, k1 - k - 1);
+      double* vk = &a[k * ld + k];
+      beta[k] = MakeReflector(vk, m - k, tau[k]);
+      if (tau[k] != 0) ApplyReflector(vk, tau[k], m - k, vk + ld, ld, k1 - k - 1);
     }
-    for (int j0 = k1; j0 < n; j0 += kGroup) {
-      const int count = std::min(kGroup, n - j0);
-      for (int k = k0; k < k1; ++k) {
-        if (tau[k] != 0) ApplyReflector(&a[k * ld + k], tau[k], m - k, &a[j0 * ld + k], ld, count);
-      }
-    }
+    copyPanel(k0, nb);
+    double* tp = &t[static_cast<long long>(p) * kPanel * kPanel];
+    BlockReflectorFactor(v.get(), len, nb, &tau[k0], tp);
+    if (k1 < n)
+      ApplyBlockReflector(v.get(), len, nb, tp, true, &a[k1 * ld + k0], ld, n - k1, w.get());
   }
 
   SvdWork s;
@@ -543,21 +602,22 @@ int TallSVD(const CMatrix& A, CMatrix& U, CMatrix& W, CMatrix& V) {
   AccumulateLeft(s);
   Diagonalise(s);
 
-  // Q's column j is H_0 ... H_j e_j; a reflector H_k with k > j leaves e_j alone, so
-  // a group of columns takes every reflector from its last column's down.
-  for (int j0 = 0; j0 < n; j0 += kGroup) {
-    const int count = std::min(kGroup, n - j0);
-    for (int j = j0; j < j0 + count; ++j) {
-      double* col = &q[j * ld];
-      std::fill(col, col + ld, 0.0);
-      col[j] = 1.0;
-    }
-    for (int k = j0 + count - 1; k >= 0; --k) {
-      if (tau[k] != 0) ApplyReflector(&a[k * ld + k], tau[k], m - k, &q[j0 * ld + k], ld, count);
-    }
+  // Q = H_0 ... H_{n-1} [I; 0], a panel at a time from the last. Columns left of a
+  // panel are still unit vectors above its rows, so the panel meets only the
+  // block below and right of its corner.
+  for (int j = 0; j < n; ++j) {
+    double* col = &q[j * ld];
+    std::fill(col, col + ld, 0.0);
+    col[j] = 1.0;
+  }
+  for (int p = panels - 1; p >= 0; --p) {
+    const int k0 = p * kPanel, nb = std::min(n, k0 + kPanel) - k0, len = m - k0;
+    copyPanel(k0, nb);
+    ApplyBlockReflector(v.get(), len, nb, &t[static_cast<long long>(p) * kPanel * kPanel], false,
+                        &q[k0 * ld + k0], ld, n - k0, w.get());
   }
   // U = Q U_R, into a (its reflectors are spent).
-  MultiplyColumns(q.get(), ld, s.a.get(), n, a.get(), ld, m, n, n);
+  MultiplyColumns(q.get(), ld, s.a.get(), n, a.get(), ld, m, n, n, 1.0, false);
   return FinishSvd(s, a.get(), ld, m, U, W, V) ? 1 : fail();
 }
 

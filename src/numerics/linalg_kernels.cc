@@ -6,7 +6,7 @@
 // where the chosen instruction set has it.
 
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define LUMORA_CLONES __attribute__((target_clones("arch=haswell", "default")))
+#define LUMORA_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define LUMORA_CLONES
 #endif
@@ -100,63 +100,121 @@ void ApplyReflector(const double* v, double tau, int len, double* a, long long l
 
 LUMORA_CLONES
 void MultiplyColumns(const double* a, long long lda, const double* b, long long ldb, double* c,
-                     long long ldc, int len, int k, int count) {
-  // Rows in blocks that stay in the first-level cache while four columns of C take
-  // every column of A in turn.
-  constexpr int kRowBlock = 256;
+                     long long ldc, int len, int k, int count, double alpha, bool add) {
+  // Rows in blocks whose part of A stays in the second-level cache while every group
+  // of four columns of C passes; eight rows by four columns of C sit in registers
+  // while they take all k columns of A.
+  constexpr int kRowBlock = 128;
   for (int r0 = 0; r0 < len; r0 += kRowBlock) {
-    const int rows = len - r0 < kRowBlock ? len - r0 : kRowBlock;
-    int j = 0;
-    for (; j + 4 <= count; j += 4) {
-      double* c0 = c + j * ldc + r0;
-      double* c1 = c0 + ldc;
-      double* c2 = c1 + ldc;
-      double* c3 = c2 + ldc;
-      const double* b0 = b + j * ldb;
-      const double* b1 = b0 + ldb;
-      const double* b2 = b1 + ldb;
-      const double* b3 = b2 + ldb;
-      for (int i = 0; i < rows; ++i) c0[i] = c1[i] = c2[i] = c3[i] = 0.0;
-      int p = 0;
-      for (; p + 2 <= k; p += 2) {
-        const double* x = a + p * lda + r0;
-        const double* y = x + lda;
-        const V4 x0 = Splat(b0[p]), x1 = Splat(b1[p]), x2 = Splat(b2[p]), x3 = Splat(b3[p]);
-        const V4 y0 = Splat(b0[p + 1]), y1 = Splat(b1[p + 1]), y2 = Splat(b2[p + 1]),
-                 y3 = Splat(b3[p + 1]);
-        int i = 0;
-        for (; i + 4 <= rows; i += 4) {
-          const V4 u = Load(x + i), w = Load(y + i);
-          Store(c0 + i, Load(c0 + i) + u * x0 + w * y0);
-          Store(c1 + i, Load(c1 + i) + u * x1 + w * y1);
-          Store(c2 + i, Load(c2 + i) + u * x2 + w * y2);
-          Store(c3 + i, Load(c3 + i) + u * x3 + w * y3);
+    const int r1 = len - r0 < kRowBlock ? len : r0 + kRowBlock;
+    for (int j = 0; j < count; j += 4) {
+      const int cols = count - j < 4 ? count - j : 4;
+      const double* bj[4];
+      double* cj[4];
+      for (int t = 0; t < 4; ++t) {
+        const int col = j + (t < cols ? t : cols - 1);  // spare lanes repeat the last column
+        bj[t] = b + col * ldb;
+        cj[t] = c + col * ldc;
+      }
+      const double* b0 = bj[0];
+      const double* b1 = bj[1];
+      const double* b2 = bj[2];
+      const double* b3 = bj[3];
+      const V4 al = Splat(alpha);
+      int i = r0;
+      for (; i + 8 <= r1; i += 8) {
+        V4 s00 = Splat(0), s01 = Splat(0), s10 = Splat(0), s11 = Splat(0);
+        V4 s20 = Splat(0), s21 = Splat(0), s30 = Splat(0), s31 = Splat(0);
+        const double* x = a + i;
+        for (int p = 0; p < k; ++p, x += lda) {
+          const V4 x0 = Load(x), x1 = Load(x + 4);
+          const V4 f0 = Splat(b0[p]), f1 = Splat(b1[p]), f2 = Splat(b2[p]), f3 = Splat(b3[p]);
+          s00 += x0 * f0;
+          s01 += x1 * f0;
+          s10 += x0 * f1;
+          s11 += x1 * f1;
+          s20 += x0 * f2;
+          s21 += x1 * f2;
+          s30 += x0 * f3;
+          s31 += x1 * f3;
         }
-        for (; i < rows; ++i) {
-          c0[i] += x[i] * b0[p] + y[i] * b0[p + 1];
-          c1[i] += x[i] * b1[p] + y[i] * b1[p + 1];
-          c2[i] += x[i] * b2[p] + y[i] * b2[p + 1];
-          c3[i] += x[i] * b3[p] + y[i] * b3[p + 1];
+        const V4 lo[4] = {s00, s10, s20, s30}, hi[4] = {s01, s11, s21, s31};
+        for (int t = 0; t < cols; ++t) {
+          double* out = cj[t] + i;
+          if (add) {
+            Store(out, Load(out) + al * lo[t]);
+            Store(out + 4, Load(out + 4) + al * hi[t]);
+          } else {
+            Store(out, al * lo[t]);
+            Store(out + 4, al * hi[t]);
+          }
         }
       }
-      for (; p < k; ++p) {
-        const double* x = a + p * lda + r0;
-        for (int i = 0; i < rows; ++i) {
-          c0[i] += x[i] * b0[p];
-          c1[i] += x[i] * b1[p];
-          c2[i] += x[i] * b2[p];
-          c3[i] += x[i] * b3[p];
+      for (; i < r1; ++i) {
+        for (int t = 0; t < cols; ++t) {
+          double sum = 0;
+          for (int p = 0; p < k; ++p) sum += a[p * lda + i] * bj[t][p];
+          cj[t][i] = add ? cj[t][i] + alpha * sum : alpha * sum;
         }
       }
     }
-    for (; j < count; ++j) {
-      double* cj = c + j * ldc + r0;
-      const double* bj = b + j * ldb;
-      for (int i = 0; i < rows; ++i) cj[i] = 0.0;
-      for (int p = 0; p < k; ++p) {
-        const double* x = a + p * lda + r0;
-        const double f = bj[p];
-        for (int i = 0; i < rows; ++i) cj[i] += x[i] * f;
+  }
+}
+
+LUMORA_CLONES
+void TransposeMultiply(const double* a, long long lda, const double* b, long long ldb, double* w,
+                       long long ldw, int len, int k, int count) {
+  for (int j = 0; j < count; ++j) {
+    for (int i = 0; i < k; ++i) w[j * ldw + i] = 0.0;
+  }
+  // Rows in blocks, so that the block of A stays in cache for every column of B;
+  // four columns of A against two of B in registers.
+  constexpr int kRowBlock = 512;
+  for (int r0 = 0; r0 < len; r0 += kRowBlock) {
+    const int rows = len - r0 < kRowBlock ? len - r0 : kRowBlock;
+    for (int j = 0; j < count; j += 2) {
+      const int bcols = count - j < 2 ? 1 : 2;
+      const double* b0 = b + j * ldb + r0;
+      const double* b1 = b0 + (bcols - 1) * ldb;
+      for (int i = 0; i < k; i += 4) {
+        const int acols = k - i < 4 ? k - i : 4;
+        const double* ai[4];
+        for (int t = 0; t < 4; ++t) ai[t] = a + (i + (t < acols ? t : acols - 1)) * lda + r0;
+        V4 s00 = Splat(0), s10 = Splat(0), s20 = Splat(0), s30 = Splat(0);
+        V4 s01 = Splat(0), s11 = Splat(0), s21 = Splat(0), s31 = Splat(0);
+        const double* a0 = ai[0];
+        const double* a1 = ai[1];
+        const double* a2 = ai[2];
+        const double* a3 = ai[3];
+        int r = 0;
+        for (; r + 4 <= rows; r += 4) {
+          const V4 y0 = Load(b0 + r), y1 = Load(b1 + r);
+          const V4 x0 = Load(a0 + r), x1 = Load(a1 + r), x2 = Load(a2 + r), x3 = Load(a3 + r);
+          s00 += x0 * y0;
+          s01 += x0 * y1;
+          s10 += x1 * y0;
+          s11 += x1 * y1;
+          s20 += x2 * y0;
+          s21 += x2 * y1;
+          s30 += x3 * y0;
+          s31 += x3 * y1;
+        }
+        const V4 s0[4] = {s00, s10, s20, s30}, s1[4] = {s01, s11, s21, s31};
+        double d0[4], d1[4];
+        for (int t = 0; t < 4; ++t) {
+          d0[t] = Sum(s0[t]);
+          d1[t] = Sum(s1[t]);
+        }
+        for (; r < rows; ++r) {
+          for (int t = 0; t < 4; ++t) {
+            d0[t] += ai[t][r] * b0[r];
+            d1[t] += ai[t][r] * b1[r];
+          }
+        }
+        for (int t = 0; t < acols; ++t) {
+          w[j * ldw + i + t] += d0[t];
+          if (bcols == 2) w[(j + 1) * ldw + i + t] += d1[t];
+        }
       }
     }
   }

@@ -15,10 +15,15 @@ void ApplyReflector(const double* v, double tau, int len, double* a, long long l
 // Sum of x[i] * y[i], i < len.
 double Dot(const double* x, const double* y, int len);
 
-// C (len x count, leading dimension ldc) = A (len x k, leading dimension lda) times
-// B (k x count, leading dimension ldb); all column-major.
+// C (len x count, leading dimension ldc) = alpha A B, or C += alpha A B when `add`;
+// A is len x k (leading dimension lda), B k x count (ldb); all column-major.
 void MultiplyColumns(const double* a, long long lda, const double* b, long long ldb, double* c,
-                     long long ldc, int len, int k, int count);
+                     long long ldc, int len, int k, int count, double alpha, bool add);
+
+// W (k x count, leading dimension ldw) = A' B for A len x k (lda) and B len x count
+// (ldb); all column-major.
+void TransposeMultiply(const double* a, long long lda, const double* b, long long ldb, double* w,
+                       long long ldw, int len, int k, int count);
 
 }  // namespace numerics_internal
 
