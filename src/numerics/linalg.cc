@@ -541,8 +541,9 @@ void ApplyBlockReflector(const double* v, int len, int nb, const double* t, bool
 int TallSVD(const CMatrix& A, CMatrix& U, CMatrix& W, CMatrix& V) {
   const int m = A.rows, n = A.cols;
   const long long ld = m;
-  constexpr int kPanel = 16;
-  const int panels = (n + kPanel - 1) / kPanel;
+  // Narrower panels suit the small systems, where the block form's own work weighs.
+  const int panelWidth = n <= 64 ? 8 : 16;
+  const int panels = (n + panelWidth - 1) / panelWidth;
   auto fail = [&] {
     U.Clear();
     W.Clear();
@@ -550,9 +551,9 @@ int TallSVD(const CMatrix& A, CMatrix& U, CMatrix& W, CMatrix& V) {
     return 0;
   };
   std::unique_ptr<double[]> a = Buffer(ld * n), q = Buffer(ld * n), tau = Buffer(n),
-                            beta = Buffer(n), v = Buffer(ld * kPanel),
-                            t = Buffer(static_cast<long long>(panels) * kPanel * kPanel),
-                            w = Buffer(static_cast<long long>(kPanel) * n);
+                            beta = Buffer(n), v = Buffer(ld * panelWidth),
+                            t = Buffer(static_cast<long long>(panels) * panelWidth * panelWidth),
+                            w = Buffer(static_cast<long long>(panelWidth) * n);
   if (!a || !q || !tau || !beta || !v || !t || !w) return fail();
   for (int i = 0; i < m; ++i) {
     const double* row = &A.data[static_cast<long long>(i) * n];
@@ -572,14 +573,14 @@ int TallSVD(const CMatrix& A, CMatrix& U, CMatrix& W, CMatrix& V) {
   };
 
   for (int p = 0; p < panels; ++p) {
-    const int k0 = p * kPanel, k1 = std::min(n, k0 + kPanel), nb = k1 - k0, len = m - k0;
+    const int k0 = p * panelWidth, k1 = std::min(n, k0 + panelWidth), nb = k1 - k0, len = m - k0;
     for (int k = k0; k < k1; ++k) {
       double* vk = &a[k * ld + k];
       beta[k] = MakeReflector(vk, m - k, tau[k]);
       if (tau[k] != 0) ApplyReflector(vk, tau[k], m - k, vk + ld, ld, k1 - k - 1);
     }
     copyPanel(k0, nb);
-    double* tp = &t[static_cast<long long>(p) * kPanel * kPanel];
+    double* tp = &t[static_cast<long long>(p) * panelWidth * panelWidth];
     BlockReflectorFactor(v.get(), len, nb, &tau[k0], tp);
     if (k1 < n)
       ApplyBlockReflector(v.get(), len, nb, tp, true, &a[k1 * ld + k0], ld, n - k1, w.get());
@@ -611,10 +612,10 @@ int TallSVD(const CMatrix& A, CMatrix& U, CMatrix& W, CMatrix& V) {
     col[j] = 1.0;
   }
   for (int p = panels - 1; p >= 0; --p) {
-    const int k0 = p * kPanel, nb = std::min(n, k0 + kPanel) - k0, len = m - k0;
+    const int k0 = p * panelWidth, nb = std::min(n, k0 + panelWidth) - k0, len = m - k0;
     copyPanel(k0, nb);
-    ApplyBlockReflector(v.get(), len, nb, &t[static_cast<long long>(p) * kPanel * kPanel], false,
-                        &q[k0 * ld + k0], ld, n - k0, w.get());
+    ApplyBlockReflector(v.get(), len, nb, &t[static_cast<long long>(p) * panelWidth * panelWidth],
+                        false, &q[k0 * ld + k0], ld, n - k0, w.get());
   }
   // U = Q U_R, into a (its reflectors are spent).
   MultiplyColumns(q.get(), ld, s.a.get(), n, a.get(), ld, m, n, n, 1.0, false);
