@@ -14,6 +14,11 @@
 #include "project/even_odd_fill.h"
 #include "project/image_export.h"
 
+#ifdef LUMORA_HAVE_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
 namespace lumora {
 
 namespace {
@@ -69,6 +74,44 @@ void BM_EvenOddFillOneImage(benchmark::State& state) {
   state.counters["vertices"] = static_cast<double>(polygons[0].size());
 }
 BENCHMARK(BM_EvenOddFillOneImage)->Unit(benchmark::kMillisecond);
+
+// A 300-vertex star (alternating radii 350 and 150 around the image centre), the
+// mask cleared and filled, beside OpenCV's fillPoly (8-connected, no antialiasing)
+// clearing and filling the same mask with the same vertices.
+Polygon Star() {
+  Polygon star;
+  for (int k = 0; k < 300; ++k) {
+    const double a = 2 * M_PI * k / 300, r = k % 2 ? 150 : 350;
+    star.push_back({std::llround(512 + r * std::cos(a)), std::llround(384 + r * std::sin(a))});
+  }
+  return star;
+}
+
+void BM_EvenOddFillStar(benchmark::State& state) {
+  const std::vector<Polygon> polygons = {Star()};
+  std::vector<uint8_t> mask(static_cast<size_t>(kWidth) * kHeight);
+  for (auto _ : state) {
+    EvenOddFill(polygons, mask.data(), kHeight, kWidth);
+    benchmark::DoNotOptimize(mask.data());
+  }
+}
+BENCHMARK(BM_EvenOddFillStar)->Unit(benchmark::kMicrosecond);
+
+#ifdef LUMORA_HAVE_OPENCV
+void BM_OpenCvFillPolyStar(benchmark::State& state) {
+  std::vector<cv::Point> points;
+  for (const PolygonPoint& p : Star())
+    points.emplace_back(static_cast<int>(p.x), static_cast<int>(p.y));
+  const std::vector<std::vector<cv::Point>> polygons = {points};
+  cv::Mat mask(kHeight, kWidth, CV_8UC1);
+  for (auto _ : state) {
+    mask.setTo(0);
+    cv::fillPoly(mask, polygons, cv::Scalar(1), cv::LINE_8);
+    benchmark::DoNotOptimize(mask.data);
+  }
+}
+BENCHMARK(BM_OpenCvFillPolyStar)->Unit(benchmark::kMicrosecond);
+#endif
 
 // What the fill replaces: every cell tested on its own against the region (the
 // crossing-number test over all edges), for one image.

@@ -19,8 +19,9 @@ LUMORA_PACKAGES=(
   libegl-dev
   # test oracles and benchmark references only (the product never links them)
   libgif-dev liblapacke-dev
-  # the photo view benchmark's reference (Sobel gradient of the same image)
-  libopencv-imgproc-dev
+  # benchmark peers only: OpenBLAS's dgesvd (numerics_bench links it directly),
+  # OpenCV's fillPoly (project_bench) and Sobel gradient (photo_bench)
+  libopenblas-dev libopencv-imgproc-dev
   # installing and packaging: the icons are drawn to SVG at build time (Qt SVG);
   # the install test validates the desktop entry, the file type and the manual page;
   # CPack finds the package's runtime dependencies with dpkg-shlibdeps

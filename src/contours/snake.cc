@@ -8,6 +8,7 @@
 #include "base/archive.h"
 #include "base/boundary.h"
 #include "base/draw_context.h"
+#include "numerics/linalg_sparse.h"
 
 namespace lumora {
 
@@ -234,10 +235,12 @@ double CSnake::MoveToEdgesImpl(const Image& image, int samples, int range, doubl
 
   const int64_t rowCount = static_cast<int64_t>(m) * samples + 1;
   if (rowCount > std::numeric_limits<int>::max() / n) return kMoveFailed;
-  CMatrix a(static_cast<int>(rowCount), n), b(static_cast<int>(rowCount), 2), basis;
-  if (a.rows != rowCount || b.rows != rowCount || !curve->SampleBasis(samples, basis))
-    return kMoveFailed;
-  a.Zero();
+  CMatrix b(static_cast<int>(rowCount), 2), basis;
+  if (b.rows != rowCount || !curve->SampleBasis(samples, basis)) return kMoveFailed;
+  // Each sample's row holds the four weights of its segment's control points; the
+  // system is kept by rows and solved without forming its pseudo-inverse.
+  RowSparseMatrix a;
+  a.Reset(n, static_cast<int>(rowCount));
 
   std::vector<double> profile;
   CMatrix points, normals;
@@ -245,6 +248,7 @@ double CSnake::MoveToEdgesImpl(const Image& image, int samples, int range, doubl
   for (int i = 0; i < m; ++i) {
     if (!curve->SampleSegment(i, samples, points) || !curve->SegmentNormals(i, samples, normals))
       return kMoveFailed;
+    const int columns[4] = {i % n, (i + 1) % n, (i + 2) % n, (i + 3) % n};
     for (int j = 0; j < samples; ++j) {
       const double x = points.data[2 * j], y = points.data[2 * j + 1];
       double nx = normals.data[2 * j], ny = normals.data[2 * j + 1];
@@ -253,7 +257,7 @@ double CSnake::MoveToEdgesImpl(const Image& image, int samples, int range, doubl
       if (!SearchNormal(image, x, y, nx, ny, range, threshold, peakMode, profile, tx, ty)) continue;
       b.data[2 * h] = tx;
       b.data[2 * h + 1] = ty;
-      for (int k = 0; k < 4; ++k) a.data[h * n + (i + k) % n] = basis.data[4 * j + k];
+      a.AddRow(columns, &basis.data[4 * j], 4);
       ++h;
     }
   }
@@ -264,18 +268,18 @@ double CSnake::MoveToEdgesImpl(const Image& image, int samples, int range, doubl
     if (SearchNormal(image, x, y, nx, ny, range, threshold, peakMode, profile, tx, ty)) {
       b.data[2 * h] = tx;
       b.data[2 * h + 1] = ty;
-      a.data[h * n + n - 3] = 1.0 / 6.0;
-      a.data[h * n + n - 2] = 2.0 / 3.0;
-      a.data[h * n + n - 1] = 1.0 / 6.0;
+      const int columns[3] = {n - 3, n - 2, n - 1};
+      const double weights[3] = {1.0 / 6.0, 2.0 / 3.0, 1.0 / 6.0};
+      a.AddRow(columns, weights, 3);
       ++h;
     }
   }
   if (h < n) return kMoveFailed;
 
-  CMatrix system, rhs, fitted;
-  if (!a.SubMatrix(0, h - 1, 0, n - 1, system) || !b.SubMatrix(0, h - 1, 0, 1, rhs))
+  CMatrix rhs, fitted;
+  if (!b.SubMatrix(0, h - 1, 0, 1, rhs)) return kMoveFailed;
+  if (!SolveRowSparseLeastSquares(a, rhs, fitted) || fitted.rows != n || fitted.cols != 2)
     return kMoveFailed;
-  if (!system.Solve(rhs, fitted) || fitted.rows != n || fitted.cols != 2) return kMoveFailed;
 
   // Everything that can fail comes before the first change: the copy for the
   // history, and room for it.

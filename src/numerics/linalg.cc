@@ -5,6 +5,8 @@
 #include <memory>
 #include <new>
 
+#include "numerics/linalg_kernels.h"
+
 namespace lumora {
 
 namespace numerics_internal {
@@ -398,9 +400,32 @@ void Diagonalise(SvdWork& s) {
   }
 }
 
+// Floors the singular values and writes U (rows x n from the column-major u), W and V.
+bool FinishSvd(SvdWork& s, const double* u, long long ldu, int rows, CMatrix& U, CMatrix& W,
+               CMatrix& V) {
+  const int n = s.n;
+  // Values negligible against the largest become exactly zero.
+  double wmax = 0;
+  for (int i = 0; i < n; ++i) wmax = std::max(wmax, s.w[i]);
+  const double floor = 1e-20 * wmax;
+  for (int i = 0; i < n; ++i) {
+    if (s.w[i] < floor) s.w[i] = 0;
+  }
+  if (!U.SetSize(rows, n) || !W.SetSize(n, 1) || !V.SetSize(n, n)) return false;
+  for (int r = 0; r < rows; ++r) {
+    double* ur = &U.data[static_cast<long long>(r) * n];
+    for (int c = 0; c < n; ++c) ur[c] = u[c * ldu + r];
+  }
+  for (int r = 0; r < n; ++r) {
+    for (int c = 0; c < n; ++c) V.data[r * n + c] = s.Vt(r, c);
+  }
+  std::copy_n(s.w.get(), n, W.data.get());
+  return true;
+}
+
 }  // namespace
 
-int SVD(const CMatrix& A, CMatrix& U, CMatrix& W, CMatrix& V) {
+int GolubReinschSVD(const CMatrix& A, CMatrix& U, CMatrix& W, CMatrix& V) {
   const int m = A.rows, n = A.cols;
   const int M = std::max(m, n);
   auto fail = [&] {
@@ -433,24 +458,176 @@ int SVD(const CMatrix& A, CMatrix& U, CMatrix& W, CMatrix& V) {
   AccumulateLeft(s);
   Diagonalise(s);
 
-  // Values negligible against the largest become exactly zero.
-  double wmax = 0;
-  for (int i = 0; i < n; ++i) wmax = std::max(wmax, s.w[i]);
-  const double floor = 1e-20 * wmax;
-  for (int i = 0; i < n; ++i) {
-    if (s.w[i] < floor) s.w[i] = 0;
+  return FinishSvd(s, s.a.get(), s.ld, M, U, W, V) ? 1 : fail();
+}
+
+namespace {
+
+// The Householder vector of x (len long, x[0] the pivot) in the manner of LAPACK's
+// dlarfg: (I - tau v v') x = (beta, 0, ..., 0) with v[0] = 1, which overwrites x;
+// beta is returned. tau = 0 (x untouched but x[0] = 1) when x below the pivot is zero.
+double MakeReflector(double* x, int len, double& tau) {
+  const double alpha = x[0];
+  double e = 0;
+  for (int i = 1; i < len; ++i) e = std::max(e, std::fabs(x[i]));
+  x[0] = 1.0;
+  if (e == 0 || !std::isfinite(e)) {
+    tau = 0.0;
+    return alpha;
+  }
+  const double inv = 1.0 / e;
+  double sum = 0;
+  for (int i = 1; i < len; ++i) {
+    const double t = x[i] * inv;
+    sum += t * t;
+  }
+  const double beta = -std::copysign(std::hypot(alpha, e * std::sqrt(sum)), alpha);
+  tau = (beta - alpha) / beta;
+  const double scale = 1.0 / (alpha - beta);
+  for (int i = 1; i < len; ++i) x[i] *= scale;
+  return beta;
+}
+
+// The reflectors of one panel as the block reflector H_0 H_1 ... H_{nb-1} =
+// I - V T V' (Schreiber and Van Loan, "A storage-efficient WY representation for
+// products of Householder transformations", SIAM J. Sci. Stat. Comput. 10, 1989):
+// v (len x nb, column-major) holds the unit lower-trapezoidal vectors, t (nb x nb,
+// column-major) gets the upper triangular T.
+void BlockReflectorFactor(const double* v, int len, int nb, const double* tau, double* t) {
+  for (int i = 0; i < nb; ++i) {
+    double* ti = t + i * nb;
+    for (int p = 0; p < nb; ++p) ti[p] = 0.0;
+    if (tau[i] == 0) continue;
+    // T(0:i, i) = -tau_i T(0:i, 0:i) V(:, 0:i)' v_i; v_i is zero above row i.
+    for (int p = 0; p < i; ++p) ti[p] = -tau[i] * Dot(v + p * len + i, v + i * len + i, len - i);
+    for (int p = 0; p < i; ++p) {
+      double sum = 0;
+      for (int q = p; q < i; ++q) sum += t[q * nb + p] * ti[q];
+      ti[p] = sum;
+    }
+    ti[i] = tau[i];
+  }
+}
+
+// C (len x count, leading dimension ldc) = (I - V T' V') C when `transposed`, else
+// (I - V T V') C; w is nb x count scratch.
+void ApplyBlockReflector(const double* v, int len, int nb, const double* t, bool transposed,
+                         double* c, long long ldc, int count, double* w) {
+  TransposeMultiply(v, len, c, ldc, w, nb, len, nb, count);
+  for (int j = 0; j < count; ++j) {
+    double* wj = w + j * nb;
+    if (transposed) {  // T' is lower triangular: from the bottom up, in place
+      for (int i = nb - 1; i >= 0; --i) {
+        double sum = 0;
+        for (int p = 0; p <= i; ++p) sum += t[i * nb + p] * wj[p];
+        wj[i] = sum;
+      }
+    } else {  // T is upper triangular: from the top down, in place
+      for (int i = 0; i < nb; ++i) {
+        double sum = 0;
+        for (int p = i; p < nb; ++p) sum += t[p * nb + i] * wj[p];
+        wj[i] = sum;
+      }
+    }
+  }
+  MultiplyColumns(v, len, w, nb, c, ldc, len, nb, count, -1.0, true);
+}
+
+// A tall matrix (rows at least about 1.6 times the columns) is first reduced to its
+// n x n triangular factor R by Householder QR, as LAPACK's dgesvd does; the
+// Golub-Reinsch steps then run on R alone, and U = Q U_R is rebuilt at the end.
+// Reflectors go a panel at a time through their block form, so the work on the
+// long columns is matrix products that keep their operands in cache.
+int TallSVD(const CMatrix& A, CMatrix& U, CMatrix& W, CMatrix& V) {
+  const int m = A.rows, n = A.cols;
+  const long long ld = m;
+  // Narrower panels suit the small systems, where the block form's own work weighs.
+  const int panelWidth = n <= 64 ? 8 : 16;
+  const int panels = (n + panelWidth - 1) / panelWidth;
+  auto fail = [&] {
+    U.Clear();
+    W.Clear();
+    V.Clear();
+    return 0;
+  };
+  std::unique_ptr<double[]> a = Buffer(ld * n), q = Buffer(ld * n), tau = Buffer(n),
+                            beta = Buffer(n), v = Buffer(ld * panelWidth),
+                            t = Buffer(static_cast<long long>(panels) * panelWidth * panelWidth),
+                            w = Buffer(static_cast<long long>(panelWidth) * n);
+  if (!a || !q || !tau || !beta || !v || !t || !w) return fail();
+  for (int i = 0; i < m; ++i) {
+    const double* row = &A.data[static_cast<long long>(i) * n];
+    for (int j = 0; j < n; ++j) a[j * ld + i] = row[j];
   }
 
-  if (!U.SetSize(M, n) || !W.SetSize(n, 1) || !V.SetSize(n, n)) return fail();
-  for (int r = 0; r < M; ++r) {
-    double* ur = &U.data[static_cast<long long>(r) * n];
-    for (int c = 0; c < n; ++c) ur[c] = s.At(r, c);
+  // The panel's vectors (len x nb) with zeros above their unit diagonal, into v.
+  auto copyPanel = [&](int k0, int nb) {
+    const int len = m - k0;
+    for (int i = 0; i < nb; ++i) {
+      double* vi = &v[static_cast<long long>(i) * len];
+      const double* col = &a[(k0 + i) * ld + k0];
+      for (int r = 0; r < i; ++r) vi[r] = 0.0;
+      vi[i] = 1.0;
+      for (int r = i + 1; r < len; ++r) vi[r] = col[r];
+    }
+  };
+
+  for (int p = 0; p < panels; ++p) {
+    const int k0 = p * panelWidth, k1 = std::min(n, k0 + panelWidth), nb = k1 - k0, len = m - k0;
+    for (int k = k0; k < k1; ++k) {
+      double* vk = &a[k * ld + k];
+      beta[k] = MakeReflector(vk, m - k, tau[k]);
+      if (tau[k] != 0) ApplyReflector(vk, tau[k], m - k, vk + ld, ld, k1 - k - 1);
+    }
+    copyPanel(k0, nb);
+    double* tp = &t[static_cast<long long>(p) * panelWidth * panelWidth];
+    BlockReflectorFactor(v.get(), len, nb, &tau[k0], tp);
+    if (k1 < n)
+      ApplyBlockReflector(v.get(), len, nb, tp, true, &a[k1 * ld + k0], ld, n - k1, w.get());
   }
-  for (int r = 0; r < n; ++r) {
-    for (int c = 0; c < n; ++c) V.data[r * n + c] = s.Vt(r, c);
+
+  SvdWork s;
+  s.M = s.n = n;
+  s.ld = n;
+  s.a = Buffer(static_cast<long long>(n) * n);
+  s.v = Buffer(static_cast<long long>(n) * n);
+  s.rv1 = Buffer(n);
+  s.w = Buffer(n);
+  s.tmp = Buffer(n);
+  if (!s.a || !s.v || !s.rv1 || !s.w || !s.tmp) return fail();
+  for (int c = 0; c < n; ++c) {
+    for (int r = 0; r < n; ++r) s.At(r, c) = r < c ? a[c * ld + r] : r == c ? beta[c] : 0.0;
   }
-  std::copy_n(s.w.get(), n, W.data.get());
-  return 1;
+  Bidiagonalise(s);
+  AccumulateRight(s);
+  AccumulateLeft(s);
+  Diagonalise(s);
+
+  // Q = H_0 ... H_{n-1} [I; 0], a panel at a time from the last. Columns left of a
+  // panel are still unit vectors above its rows, so the panel meets only the
+  // block below and right of its corner.
+  for (int j = 0; j < n; ++j) {
+    double* col = &q[j * ld];
+    std::fill(col, col + ld, 0.0);
+    col[j] = 1.0;
+  }
+  for (int p = panels - 1; p >= 0; --p) {
+    const int k0 = p * panelWidth, nb = std::min(n, k0 + panelWidth) - k0, len = m - k0;
+    copyPanel(k0, nb);
+    ApplyBlockReflector(v.get(), len, nb, &t[static_cast<long long>(p) * panelWidth * panelWidth],
+                        false, &q[k0 * ld + k0], ld, n - k0, w.get());
+  }
+  // U = Q U_R, into a (its reflectors are spent).
+  MultiplyColumns(q.get(), ld, s.a.get(), n, a.get(), ld, m, n, n, 1.0, false);
+  return FinishSvd(s, a.get(), ld, m, U, W, V) ? 1 : fail();
+}
+
+}  // namespace
+
+int SVD(const CMatrix& A, CMatrix& U, CMatrix& W, CMatrix& V) {
+  const long long m = A.rows, n = A.cols;
+  if (n > 0 && 5 * m >= 8 * n && m * n <= 0x7fffffffLL) return TallSVD(A, U, W, V);
+  return GolubReinschSVD(A, U, W, V);
 }
 
 CMatrix PseudoInverse(const CMatrix& A) {
@@ -463,6 +640,40 @@ CMatrix PseudoInverse(const CMatrix& A) {
     for (int r = 0; r < n; ++r) V.data[r * n + i] *= d;
   }
   return V * U.Transpose();
+}
+
+int LeastSquares(const CMatrix& A, const CMatrix& B, CMatrix& X) {
+  CMatrix U, W, V;
+  if (A.rows == 0 || B.rows != A.rows || B.cols <= 0 || !SVD(A, U, W, V)) {
+    X.Clear();
+    return 0;
+  }
+  const int n = W.rows, k = B.cols, m = A.rows;
+  // T = D+ U' B, n x k; the rows of U past A's (zero padding of a wide A) meet no row of B.
+  CMatrix T(n, k, 0.0);
+  if (T.rows == 0 || !X.SetSize(n, k)) {
+    X.Clear();
+    return 0;
+  }
+  for (int r = 0; r < m; ++r) {
+    const double* ur = &U.data[static_cast<long long>(r) * n];
+    const double* br = &B.data[static_cast<long long>(r) * k];
+    for (int i = 0; i < n; ++i) {
+      for (int t = 0; t < k; ++t) T.data[i * k + t] += ur[i] * br[t];
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    const double d = W.data[i] > 1e-20 ? 1.0 / W.data[i] : 0.0;
+    for (int t = 0; t < k; ++t) T.data[i * k + t] *= d;
+  }
+  for (int r = 0; r < n; ++r) {
+    for (int t = 0; t < k; ++t) {
+      double s = 0;
+      for (int i = 0; i < n; ++i) s += V.data[r * n + i] * T.data[i * k + t];
+      X.data[r * k + t] = s;
+    }
+  }
+  return 1;
 }
 
 }  // namespace numerics_internal

@@ -1,5 +1,7 @@
 // Decompositions checked against their defining identities and hand-computed values.
 
+#include "numerics/linalg.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -274,18 +276,82 @@ void PlainSvd(const CMatrix& A, std::vector<double>& a, std::vector<double>& w,
   }
 }
 
+// The Golub-Reinsch steps themselves; SVD sends tall matrices through QR first
+// (checked against these below).
 TEST(LinalgTest, SvdFollowsThePublishedLoops) {
   std::mt19937 rng(6);
   for (const Shape& s : kShapes) {
     SCOPED_TRACE(s.name);
     const CMatrix A = ShapeMatrix(s, rng);
     CMatrix U, W, V;
-    ASSERT_EQ(A.SVD(U, W, V), 1);
+    ASSERT_EQ(numerics_internal::GolubReinschSVD(A, U, W, V), 1);
     std::vector<double> u, w, v;
     PlainSvd(A, u, w, v);
     EXPECT_EQ(std::vector<double>(U.data.get(), U.data.get() + U.Count()), u);
     EXPECT_EQ(std::vector<double>(W.data.get(), W.data.get() + W.Count()), w);
     EXPECT_EQ(std::vector<double>(V.data.get(), V.data.get() + V.Count()), v);
+  }
+}
+
+// Orders the singular values of an SVD from the largest down, columns of U and V
+// with them.
+void SortDescending(CMatrix& U, CMatrix& W, CMatrix& V) {
+  for (int i = 0; i < W.rows; ++i) {
+    int best = i;
+    for (int j = i + 1; j < W.rows; ++j) {
+      if (W.data[j] > W.data[best]) best = j;
+    }
+    ASSERT_EQ(U.SwapCols(i, best), 1);
+    ASSERT_EQ(V.SwapCols(i, best), 1);
+    ASSERT_EQ(W.SwapElements(i, best), 1);
+  }
+}
+
+// Tall matrices go through QR: the same singular values, and the same singular
+// vectors up to a sign shared by the columns of U and V, as the plain steps give
+// (sorted, since convergence may leave them in another order).
+TEST(LinalgTest, TallSvdAgreesWithThePlainSteps) {
+  std::mt19937 rng(8);
+  const Shape shapes[] = {{"tall", 9, 4, 0},        {"snake", 301, 20, 0},
+                          {"tall rank 2", 8, 5, 2}, {"long rank 3", 120, 12, 3},
+                          {"column", 5, 1, 0},      {"at the threshold", 16, 10, 0},
+                          {"contour", 1501, 100, 0}};
+  for (const Shape& s : shapes) {
+    SCOPED_TRACE(s.name);
+    const CMatrix A = ShapeMatrix(s, rng);
+    const int m = s.rows, n = s.cols;
+    CMatrix U, W, V, Up, Wp, Vp;
+    ASSERT_EQ(A.SVD(U, W, V), 1);
+    ASSERT_EQ(numerics_internal::GolubReinschSVD(A, Up, Wp, Vp), 1);
+    SortDescending(U, W, V);
+    SortDescending(Up, Wp, Vp);
+    ASSERT_EQ(U.rows, m);
+    ASSERT_EQ(U.cols, n);
+    ASSERT_EQ(W.rows, n);
+    ASSERT_EQ(V.rows, n);
+
+    CMatrix D;
+    D.SetDiagonal(W);
+    EXPECT_LE((U * D * V.Transpose() - A).Norm(), 1e-12 * A.Norm());
+    EXPECT_LE(MaxAbs(U.Transpose() * U - Identity(n)), 1e-12);
+    EXPECT_LE(MaxAbs(V.Transpose() * V - Identity(n)), 1e-12);
+    const double wmax = MaxAbs(Wp);
+    for (int i = 0; i < n; ++i) {
+      EXPECT_GE(W.data[i], 0);
+      EXPECT_LE(std::fabs(W.data[i] - Wp.data[i]), 1e-12 * wmax) << i;
+      if (Wp.data[i] < 1e-8 * wmax) continue;  // a null space has no unique basis
+      // Column i up to a sign, the same for U and V.
+      double same = 0, flipped = 0;
+      for (int r = 0; r < m; ++r) {
+        same = std::max(same, std::fabs(U.data[r * n + i] - Up.data[r * n + i]));
+        flipped = std::max(flipped, std::fabs(U.data[r * n + i] + Up.data[r * n + i]));
+      }
+      for (int r = 0; r < n; ++r) {
+        same = std::max(same, std::fabs(V.data[r * n + i] - Vp.data[r * n + i]));
+        flipped = std::max(flipped, std::fabs(V.data[r * n + i] + Vp.data[r * n + i]));
+      }
+      EXPECT_LE(std::min(same, flipped), 1e-9) << i;
+    }
   }
 }
 

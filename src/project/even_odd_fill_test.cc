@@ -96,6 +96,29 @@ TEST(EvenOddFillTest, AgreesWithPointInPolygonOnRandomPolygons) {
   }
 }
 
+// Few crossings a row go through sorted spans, many through marks in the mask; both
+// give every cell its crossing-number parity.
+TEST(EvenOddFillTest, FewAndManyCrossingsAgreeWithPointInPolygon) {
+  std::mt19937 rng(99);
+  struct Case {
+    int rows, cols, minSize, maxSize;
+  } cases[] = {{37, 160, 3, 8}, {40, 9, 30, 60}, {64, 200, 3, 5}};
+  for (const Case& k : cases) {
+    std::uniform_int_distribution<int> xs(-10, k.cols + 10), ys(-10, k.rows + 10);
+    std::uniform_int_distribution<int> sizes(k.minSize, k.maxSize);
+    for (int trial = 0; trial < 120; ++trial) {
+      Polygon poly(sizes(rng));
+      for (PolygonPoint& p : poly) p = {xs(rng), ys(rng)};
+      if (trial % 4 == 0) poly[poly.size() - 1].y = poly[0].y;
+      std::vector<uint8_t> mask = Fill({poly}, k.rows, k.cols);
+      for (int r = 0; r < k.rows; ++r)
+        for (int c = 0; c < k.cols; ++c)
+          ASSERT_EQ(mask[r * k.cols + c], InsidePolygon(poly, c, r) ? 1 : 0)
+              << k.cols << " trial " << trial << " cell " << r << "," << c;
+    }
+  }
+}
+
 TEST(EvenOddFillTest, FarAwayVerticesStayExact) {
   const int rows = 20, cols = 20;
   const int64_t big = int64_t{1} << 30;

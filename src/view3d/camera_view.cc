@@ -8,6 +8,7 @@
 #include "images/image_file.h"
 #include "numerics/camera_matrix.h"
 #include "project/project_document.h"
+#include "scene/scene_snapshot.h"
 #include "view3d/scene_renderer.h"
 
 namespace lumora {
@@ -48,13 +49,27 @@ void CLumoraView::SetDocument(CLumoraDoc* doc) {
   if (m_pDocument) m_pDocument->RemoveView(this);
   m_pDocument = doc;
   if (doc) doc->AddView(this);
+  m_drawnSceneRevision = kNoSceneDrawn;  // another document: always a new picture
   OnUpdate();
 }
 
 void CLumoraView::OnUpdate() {
   // The next frames draw the document's current snapshot: a replaced object is
   // drawn afresh because its id differs, and the old one's GL objects go.
+  const std::shared_ptr<const std::vector<view3d::Mat4>> glyphsBefore = m_cameraGlyphs;
   BuildCameraGlyphs();
+  // A frame shows the scene and, when they are on, the camera glyphs. An update
+  // that changed neither (an image added, a capture among them, or removed while
+  // the cameras are hidden) leaves the picture as it is: no frame, and the scene
+  // is neither drawn nor recorded again for it.
+  const std::shared_ptr<const SceneSnapshot> scene =
+      m_pDocument ? m_pDocument->GetSceneSnapshot() : nullptr;
+  const uint64_t revision = scene ? scene->revision : 0;
+  const bool sceneChanged = revision != m_drawnSceneRevision;
+  const bool glyphsChanged =
+      m_showCameras && !(glyphsBefore && m_cameraGlyphs && *glyphsBefore == *m_cameraGlyphs);
+  m_drawnSceneRevision = revision;
+  if (!sceneChanged && !glyphsChanged) return;
   PostThreadMessage(WM_GLTHREAD_SETUP);
   Invalidate();
 }

@@ -49,7 +49,8 @@ class CLumoraView : public CGLThreadView, public DocumentView {
   void SetDocument(CLumoraDoc* doc);
   CLumoraDoc* GetDocument() const { return m_pDocument; }
 
-  // DocumentView: rebuild the glyphs, mark the scene list dirty, new projection, repaint.
+  // DocumentView: rebuild the glyphs; a new projection and a repaint when the scene
+  // snapshot's revision changed or the (shown) camera glyphs did.
   void OnUpdate() override;
 
   // Menu commands by identifier; false for identifiers the view does not handle
@@ -117,6 +118,9 @@ class CLumoraView : public CGLThreadView, public DocumentView {
   CMatrix m_captureCamera;
   bool m_perspective = true;
   double m_orthoScale = 1.0;
+  // The revision of the scene snapshot the last update asked to draw (0: no scene).
+  static constexpr uint64_t kNoSceneDrawn = ~uint64_t{0};
+  uint64_t m_drawnSceneRevision = kNoSceneDrawn;
 };
 
 }  // namespace lumora

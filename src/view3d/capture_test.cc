@@ -4,6 +4,7 @@
 #include <QOpenGLContext>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,74 @@ std::string WriteYellowQuad(const QTemporaryDir& dir, const char* corners) {
     for (int x = 0; x < 4; ++x) texture.SetPixelRGB(x, y, 255, 255, 0);
   EXPECT_TRUE(texture.Save(base + ".bmp", ImageFormatCode::Bmp));
   return base + ".lys";
+}
+
+// A small model that counts how often it is drawn from its data: the view replays
+// its display list otherwise, so every count is one recording of the list.
+class CountingModel : public C3DObject {
+ public:
+  explicit CountingModel(std::shared_ptr<std::atomic<int>> draws) : m_draws(std::move(draws)) {}
+  void Draw() const override {
+    ++*m_draws;
+    glBegin(GL_TRIANGLES);
+    glVertex3d(-1, -1, 0);
+    glVertex3d(1, -1, 0);
+    glVertex3d(0, 1, 0);
+    glEnd();
+  }
+
+ private:
+  std::shared_ptr<std::atomic<int>> m_draws;
+};
+
+// Counts the frames a view draws.
+class FrameCounter : public RenderHooks {
+ public:
+  void AfterScene(const FrameInputs&) override { ++frames; }
+  std::atomic<int> frames{0};
+};
+
+// A capture adds an image, not a scene: the scene's list is not recorded again,
+// and with the cameras hidden the picture needs no frame beyond the captured one.
+TEST_F(CaptureTest, CaptureDoesNotRecordTheSceneAgain) {
+  auto frames = std::make_shared<FrameCounter>();
+  view.reset();
+  view = std::make_unique<CLumoraView>();
+  ASSERT_TRUE(view->SetRenderHooks(frames));
+  view->SetDocument(doc.get());
+  view->resize(640, 480);
+  view->show();
+  ASSERT_TRUE(PumpUntil([&] { return view->HasContext(); }));
+  auto draws = std::make_shared<std::atomic<int>>(0);
+  doc->SetModel(std::make_unique<CountingModel>(draws));
+  doc->RefreshViews();
+  ASSERT_TRUE(WaitUntilIdle(*view));
+  ASSERT_EQ(draws->load(), 1);
+
+  const int before = frames->frames.load();
+  ASSERT_GE(Capture(), 0);
+  ASSERT_TRUE(WaitUntilIdle(*view));
+  EXPECT_EQ(draws->load(), 1);
+  EXPECT_EQ(frames->frames.load(), before + 1);
+
+  // Shown, the new camera's glyph needs a frame; the scene is replayed, not recorded.
+  view->OnCommand(ID_SHOW_CAMERAS);
+  ASSERT_TRUE(WaitUntilIdle(*view));
+  const int shown = frames->frames.load();
+  ASSERT_GE(Capture(), 0);
+  ASSERT_TRUE(WaitUntilIdle(*view));
+  EXPECT_EQ(draws->load(), 1);
+  EXPECT_EQ(frames->frames.load(), shown + 2);
+  doc->RemoveImage(0);
+  ASSERT_TRUE(WaitUntilIdle(*view));
+  EXPECT_EQ(draws->load(), 1);
+
+  // A new model is a new scene: recorded once.
+  auto other = std::make_shared<std::atomic<int>>(0);
+  doc->SetModel(std::make_unique<CountingModel>(other));
+  doc->RefreshViews();
+  ASSERT_TRUE(WaitUntilIdle(*view));
+  EXPECT_EQ(other->load(), 1);
 }
 
 TEST_F(CaptureTest, DefaultViewProjectsTheOriginTo320By239) {
