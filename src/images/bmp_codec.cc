@@ -23,6 +23,9 @@ using images::RemainingBytes;
 namespace {
 
 constexpr uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3;
+// Image bytes per byte of run-length data, at most: a run fills 255 pixels with
+// two bytes, an end of line a blank row of up to 64 KB; real files stay far below.
+constexpr int64_t kMaxRleRatio = int64_t{1} << 16;
 
 bool ReadExactly(std::FILE* f, void* out, size_t n) {
   return n == 0 || std::fread(out, 1, n, f) == n;
@@ -155,6 +158,10 @@ int CBmpImage::Read(const std::string& argument) {
   if (available < 0) return 0;
   const bool rle = compression == kRle8 || compression == kRle4;
   if (!rle && available < imageBytes) return 0;  // the file cannot hold its rows
+  // Run-length data may end the bitmap at any point, so it can describe any size;
+  // but a real file's rows compress by a bounded ratio. A header claiming far more
+  // than its data could fill is damage, refused before allocating.
+  if (rle && imageBytes > available * kMaxRleRatio + (int64_t{1} << 20)) return 0;
 
   const uint32_t fileSizeImage = header.biSizeImage;
   const size_t tableBytes = compression == kBitFields ? 12 : 4 * static_cast<size_t>(colourCount);

@@ -192,6 +192,20 @@ TEST(BmpCodec, RunsPastTheRowEndAreDropped) {
   EXPECT_EQ(image.GetPixel(1, 1), 0);
 }
 
+TEST(BmpCodec, RunLengthHeaderClaimingFarMoreThanItsDataIsRefused) {
+  // 1 x 2^28 (a gigabyte of padded rows) from an end of bitmap: refused before the
+  // block is allocated (this test program fails on a larger allocation). The same
+  // data under a header of 1 x 100000 loads, all zero.
+  for (int height : {1 << 28, 100000}) {
+    std::vector<uint8_t> file = InfoHeader(1, height, 8, 1, 2, 2);
+    file.insert(file.end(), {0, 0, 0, 0, 255, 255, 255, 0, 0, 1});
+    std::string path = ScratchPath("rle_tall.bmp");
+    WriteBytes(path, file);
+    CBmpImage image;
+    ASSERT_EQ(image.Read(path), height == 100000 ? 1 : 0) << height;
+  }
+}
+
 TEST(BmpCodec, PaletteImageIsWrittenWithColourTable) {
   CBmpImage image;
   ASSERT_TRUE(image.Create(2, 1, 8, -1));

@@ -183,11 +183,18 @@ BasisFunctions::BasisFunctions(int count, int degree, std::vector<double> knots,
   tables_[0].assign(static_cast<size_t>(degree_ + 1) * stride_, 0.0);
 }
 
+// The first i in [0, count) with u[i] <= t < u[i + 1] or u[i] < t <= u[i + 1],
+// found by bisection over the non-decreasing knots u[0..count] (a tube samples
+// the curve many times per control point, so a linear scan would make building
+// it quadratic). The first candidate is the knot interval that t closes, the
+// second the one it opens; no earlier interval satisfies either test.
 int BasisFunctions::Span(double t) const {
-  for (int i = 0; i < count_; ++i) {
-    const double a = knots_[i], b = knots_[i + 1];
-    if ((a <= t && t < b) || (a < t && t <= b)) return std::max(i, degree_);
-  }
+  const double* begin = knots_.data();
+  const double* end = begin + count_ + 1;
+  const int closes = static_cast<int>(std::lower_bound(begin, end, t) - begin) - 1;
+  if (closes >= 0 && closes < count_) return std::max(closes, degree_);
+  const int opens = static_cast<int>(std::upper_bound(begin, end, t) - begin) - 1;
+  if (opens >= 0 && opens < count_) return std::max(opens, degree_);
   return count_ - 1;
 }
 
