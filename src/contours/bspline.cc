@@ -1,5 +1,6 @@
 #include "contours/bspline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -439,13 +440,17 @@ void CBSpline::DrawNormals(DrawContext& dc, double scale, int samples, double le
 }
 
 void CBSpline::DrawCtrlPts(DrawContext& dc, int radius, double scale, const Pen& pen) const {
-  const int r = radius <= 0 ? 1 : radius;
+  // Centres far outside any window are drawn at the edge of a range that no
+  // device reaches, so the disc's corners (centre -r, +r + 1) never overflow.
+  constexpr int kFar = 1 << 28;
+  const int r = std::clamp(radius, 1, kFar);
   const Pen previous = dc.GetPen();
   const Rgb previousBrush = dc.GetBrush();
   dc.SetPen(pen);
   dc.SetBrush(pen.colour);
   for (const auto& p : ctrlPts) {
-    const int cx = TruncateToInt(scale * p->x), cy = TruncateToInt(scale * p->y);
+    const int cx = std::clamp(TruncateToInt(scale * p->x), -kFar, kFar);
+    const int cy = std::clamp(TruncateToInt(scale * p->y), -kFar, kFar);
     dc.Ellipse(cx - r, cy - r, cx + r + 1, cy + r + 1);
   }
   dc.SetBrush(previousBrush);
