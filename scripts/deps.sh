@@ -19,6 +19,9 @@ LUMORA_PACKAGES=(
   libegl-dev
   # test oracles and benchmark references only (the product never links them)
   libgif-dev liblapacke-dev
+  # a decimal-comma locale (de_DE.UTF-8) without generating one: the text files
+  # are tested under it
+  locales-all
 )
 
 lumora_missing_packages() {

@@ -9,6 +9,7 @@
 #include "base/archive.h"
 #include "base/boundary.h"
 #include "base/draw_context.h"
+#include "base/number_text.h"
 #include "numerics/polynomial_roots.h"
 
 namespace lumora {
@@ -471,16 +472,12 @@ bool CBSpline::WriteText(CArchive& ar) const {
   std::snprintf(line, sizeof line, "%d %d\n", closed, GetCtrlPtCount());
   if (!ar.WriteString(line)) return false;
   for (const auto& p : ctrlPts) {
-    // Row first, then column. %f never cuts a wide value, so size the text first.
-    const int len = std::snprintf(line, sizeof line, "    %10.6f %10.6f\n", p->y, p->x);
-    std::string text;
-    if (len < static_cast<int>(sizeof line)) {
-      text.assign(line, static_cast<size_t>(len));
-    } else {
-      text.resize(static_cast<size_t>(len) + 1);
-      std::snprintf(text.data(), text.size(), "    %10.6f %10.6f\n", p->y, p->x);
-      text.resize(static_cast<size_t>(len));
-    }
+    // Row first, then column, as "    %10.6f %10.6f\n" in the "C" locale.
+    std::string text = "    ";
+    AppendFixed(text, p->y, 6, 10);
+    text += ' ';
+    AppendFixed(text, p->x, 6, 10);
+    text += '\n';
     if (!ar.WriteString(text)) return false;
   }
   return true;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <string_view>
 
 #include "base/messages.h"
+#include "base/number_text.h"
 #include "scene/mesh_distance.h"
 
 namespace lumora {
@@ -41,10 +41,10 @@ class TokenReader {
 
   bool ReadInt(int64_t& value) {
     std::string_view t;
-    if (!Next(t)) return false;
-    if (t.size() > 1 && t[0] == '+' && t[1] != '-') t.remove_prefix(1);
-    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-    return ec == std::errc() && end == t.data() + t.size();
+    long long v = 0;
+    if (!Next(t) || !ParseInteger(t, v)) return false;
+    value = v;
+    return true;
   }
 
   enum class Number { kRead, kMissing, kAbsurd };
@@ -55,12 +55,14 @@ class TokenReader {
   Number ReadCoordinate(double& value) {
     std::string_view t;
     if (!Next(t)) return Number::kMissing;
-    if (t.size() > 1 && t[0] == '+' && t[1] != '-') t.remove_prefix(1);
-    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-    if (end != t.data() + t.size()) return Number::kMissing;
-    if (ec == std::errc::result_out_of_range) return Number::kAbsurd;
-    if (ec != std::errc()) return Number::kMissing;
-    return std::fabs(value) <= kMaxModelCoordinate ? Number::kRead : Number::kAbsurd;
+    switch (ParseRealChecked(t, value)) {
+      case RealText::kRead:
+        return std::fabs(value) <= kMaxModelCoordinate ? Number::kRead : Number::kAbsurd;
+      case RealText::kOutOfRange:
+        return Number::kAbsurd;
+      default:
+        return Number::kMissing;
+    }
   }
 
   size_t Remaining() const { return text_.size() - pos_; }
