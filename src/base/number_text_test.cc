@@ -27,8 +27,8 @@ std::string Printf(double v, int precision, int width) {
 
 TEST(NumberTextTest, FixedFormMatchesPrintfInTheCLocale) {
   ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
-  const double values[] = {0.0,   -0.0,     1.5,     -2.25,  123456.7890125, 1e-7, 0.0000005,
-                           1e300, -1.7e308, 2.5e-10, 1.0 / 3, 999999.9999995};
+  const double values[] = {0.0,       -0.0,  1.5,      -2.25,   123456.7890125, 1e-7,
+                           0.0000005, 1e300, -1.7e308, 2.5e-10, 1.0 / 3,        999999.9999995};
   for (double v : values)
     for (int precision : {0, 2, 6})
       for (int width : {0, 10})
@@ -46,12 +46,11 @@ TEST(NumberTextTest, WholeTokensOnly) {
     double value;
   };
   const Case cases[] = {
-      {"1.5", true, 1.5},     {"+2", true, 2.0},     {"-0.25", true, -0.25},
-      {"1.5e3", true, 1500},  {"1E-2", true, 0.01},  {".5", true, 0.5},
-      {"1,5", false, 0},      {"1.5abc", false, 0},  {"", false, 0},
-      {"+-1", false, 0},      {"abc", false, 0},     {"nan", false, 0},
-      {"inf", false, 0},      {"1e400", false, 0},   {"1e-400", false, 0},
-      {" 1", false, 0},       {"0x10", false, 0},    {"++1", false, 0},
+      {"1.5", true, 1.5},   {"+2", true, 2.0},   {"-0.25", true, -0.25}, {"1.5e3", true, 1500},
+      {"1E-2", true, 0.01}, {".5", true, 0.5},   {"1,5", false, 0},      {"1.5abc", false, 0},
+      {"", false, 0},       {"+-1", false, 0},   {"abc", false, 0},      {"nan", false, 0},
+      {"inf", false, 0},    {"1e400", false, 0}, {"1e-400", false, 0},   {" 1", false, 0},
+      {"0x10", false, 0},   {"++1", false, 0},
   };
   for (const Case& c : cases) {
     double v = -99;

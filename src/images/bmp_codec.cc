@@ -23,9 +23,10 @@ using images::RemainingBytes;
 namespace {
 
 constexpr uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3;
-// Image bytes per byte of run-length data, at most: a run fills 255 pixels with
-// two bytes, an end of line a blank row of up to 64 KB; real files stay far below.
-constexpr int64_t kMaxRleRatio = int64_t{1} << 16;
+// Image bytes per byte of run-length data, at most (beyond the first megabyte): a
+// run fills 255 pixels with two bytes, an end of line a blank row; real files,
+// which end every row, stay below this.
+constexpr int64_t kMaxRleRatio = 4096;
 
 bool ReadExactly(std::FILE* f, void* out, size_t n) {
   return n == 0 || std::fread(out, 1, n, f) == n;

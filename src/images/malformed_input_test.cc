@@ -238,6 +238,14 @@ TEST(MalformedInput, PngChunksClaimingGigabytesAreNotAllocated) {
   }
 }
 
+// Found by fuzzing: 441 bytes of progressive JPEG whose end-of-band runs describe
+// a flat 1040 x 65024 picture (200 MB of pixels). Refused before it is made.
+TEST(MalformedInput, JpegFarLargerThanItsBytesIsRefused) {
+  CJpegImage image;
+  EXPECT_EQ(image.Read("testdata/flat_1040x65024_progressive.jpg"), 0);
+  EXPECT_EQ(image.GetWidth(), 0);
+}
+
 TEST(MalformedInput, AbsurdSizesAreRefusedBeforeAllocating) {
   std::string path = ScratchPath("absurd");
   // GIF: 65535 x 65535 in a few bytes.

@@ -74,10 +74,10 @@ TEST_F(DecimalCommaTest, WavefrontCurveAndModelRead) {
   EXPECT_EQ(curve.ctrlPts[3]->z, -2.75);
 
   C3DModel model;
-  ASSERT_EQ(model.LoadModel(test::WriteFile(Path("m.lys"), "3 1 0.5 0 0 1.5 0 0 0 2.25 0 0 1 2")
-                                .c_str(),
-                            nullptr),
-            1);
+  ASSERT_EQ(
+      model.LoadModel(test::WriteFile(Path("m.lys"), "3 1 0.5 0 0 1.5 0 0 0 2.25 0 0 1 2").c_str(),
+                      nullptr),
+      1);
   EXPECT_EQ(model.Vertices()[0], 0.5);
   EXPECT_EQ(model.Vertices()[7], 2.25);
 }
