@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target (fuzz/) for a given time each, on its corpus.
 #   scripts/fuzz.sh [seconds per target] [target ...]
+# With FUZZ_RUNS=n in the environment a target stops after n executions instead
+# (the seconds still bound it).
 # Builds build-fuzz with clang 14 (libFuzzer, AddressSanitizer and clang's
 # UndefinedBehaviorSanitizer, float-cast-overflow included), writes the seed
 # corpora with the program's own writers (make_seeds), and grows the corpora in
@@ -35,7 +37,9 @@ for t in "${targets[@]}"; do
   artifacts="$build/artifacts/$t/"
   mkdir -p "$corpus" "$artifacts"
   log="$build/fuzz_$t.log"
-  if "$build/fuzz/fuzz_$t" "$corpus" "$build/seeds/$t" -max_total_time="$seconds" \
+  runs_option=()
+  [ -n "${FUZZ_RUNS:-}" ] && runs_option=(-runs="$FUZZ_RUNS")
+  if "$build/fuzz/fuzz_$t" "$corpus" "$build/seeds/$t" -max_total_time="$seconds" "${runs_option[@]}" \
       -timeout=1 -malloc_limit_mb=512 -rss_limit_mb=2048 -max_len=65536 \
       -artifact_prefix="$artifacts" -print_final_stats=1 >"$log" 2>&1; then
     status=ok
