@@ -25,8 +25,9 @@ endfunction()
 #   A GoogleTest program registered with ctest as folder/name. DISPLAY marks
 #   tests that need an X display (the test command runs ctest under xvfb-run).
 #   Every test program links lumora_testing (src/testing): the shared main, which
-#   fixes the random seed, and the shared helpers. Does nothing when
-#   LUMORA_BUILD_TESTS is off.
+#   fixes the random seed, and the shared helpers. In a folder that sets
+#   LUMORA_TESTS_BOUND_ALLOCATIONS, every allocation of the test is bounded. Does
+#   nothing when LUMORA_BUILD_TESTS is off.
 function(lumora_add_test name)
   if(NOT LUMORA_BUILD_TESTS)
     return()
@@ -34,6 +35,10 @@ function(lumora_add_test name)
   cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} lumora_testing)
+  # Readers' tests run with every allocation bounded (src/testing/allocation_limit.h).
+  if(LUMORA_TESTS_BOUND_ALLOCATIONS)
+    target_link_libraries(${name} PRIVATE lumora_testing_allocation_limit)
+  endif()
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   add_test(NAME ${folder}/${name} COMMAND ${name}
            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})

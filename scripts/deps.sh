@@ -26,6 +26,9 @@ LUMORA_PACKAGES=(
   # the install test validates the desktop entry, the file type and the manual page;
   # CPack finds the package's runtime dependencies with dpkg-shlibdeps
   qt6-svg-dev desktop-file-utils shared-mime-info man-db dpkg-dev file
+  # a decimal-comma locale (de_DE.UTF-8) without generating one: the text files
+  # are tested under it
+  locales-all
 )
 
 lumora_missing_packages() {

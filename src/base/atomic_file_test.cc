@@ -1,10 +1,15 @@
 #include "base/atomic_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <iterator>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "testing/files.h"
 
@@ -53,6 +58,89 @@ TEST(AtomicFileTest, ExceptionFromTheWriterLeavesNoTemporary) {
   EXPECT_THROW(static_cast<void>(WriteViaTemporary(target, fileThenNoMemory)), std::bad_alloc);
   EXPECT_EQ(test::ReadFile(target), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
+}
+
+bool Write(const std::string& path, const std::string& text) {
+  return WriteFileAtomically(path, [&](std::ostream& out) { return !!(out << text); });
+}
+
+int FileCount(const std::filesystem::path& dir) {
+  return static_cast<int>(std::distance(std::filesystem::directory_iterator(dir),
+                                        std::filesystem::directory_iterator()));
+}
+
+TEST(AtomicFileTest, ReplacedFileKeepsItsPermissionBits) {
+  test::ScratchFolder folder("atomic_mode");
+  const std::string target = folder / "run.sh";
+  for (mode_t mode : {0640, 0755, 0600, 0444}) {
+    ASSERT_TRUE(Write(target, "old"));
+    ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+    ASSERT_TRUE(Write(target, "new"));
+    struct stat st;
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    EXPECT_EQ(test::ReadFile(target), "new");
+    ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+  }
+}
+
+TEST(AtomicFileTest, SymbolicLinkStaysAndItsTargetIsReplaced) {
+  namespace fs = std::filesystem;
+  test::ScratchFolder folder("atomic_link");
+  fs::create_directories(folder.Path() / "real");
+  const std::string real = folder / "real/data.pa";
+  ASSERT_TRUE(Write(real, "old"));
+  // A relative link to a relative link to the file.
+  fs::create_symlink("real/data.pa", folder.Path() / "hop.pa");
+  fs::create_symlink("hop.pa", folder.Path() / "link.pa");
+  ASSERT_TRUE(Write(folder / "link.pa", "new"));
+  EXPECT_TRUE(fs::is_symlink(folder.Path() / "link.pa"));
+  EXPECT_TRUE(fs::is_symlink(folder.Path() / "hop.pa"));
+  EXPECT_EQ(test::ReadFile(real), "new");
+  EXPECT_EQ(FileCount(folder.Path()), 3);
+  EXPECT_EQ(FileCount(folder.Path() / "real"), 1);
+  // A dangling link creates its target.
+  fs::create_symlink("real/later.pa", folder.Path() / "dangling.pa");
+  ASSERT_TRUE(Write(folder / "dangling.pa", "made"));
+  EXPECT_TRUE(fs::is_symlink(folder.Path() / "dangling.pa"));
+  EXPECT_EQ(test::ReadFile(folder / "real/later.pa"), "made");
+}
+
+TEST(AtomicFileTest, FolderAsTargetFailsAndLeavesNothing) {
+  namespace fs = std::filesystem;
+  test::ScratchFolder folder("atomic_folder");
+  fs::create_directories(folder.Path() / "image.bmp");
+  EXPECT_FALSE(Write(folder / "image.bmp", "x"));
+  EXPECT_FALSE(WriteViaTemporary(folder / "image.bmp", [](const std::string& temp) {
+    test::WriteFile(temp, "x");
+    return true;
+  }));
+  EXPECT_TRUE(fs::is_directory(folder.Path() / "image.bmp"));
+  EXPECT_EQ(FileCount(folder.Path()), 1);
+  EXPECT_FALSE(Write("", "x"));
+}
+
+TEST(AtomicFileTest, TemporariesOfKilledSavesGoAtTheNextSave) {
+  namespace fs = std::filesystem;
+  test::ScratchFolder folder("atomic_stale");
+  // A process that has ended: its pid names no live process.
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string dead = std::to_string(child);
+  const std::string self = std::to_string(::getpid());
+  for (const std::string& name : std::vector<std::string>{
+           ".~" + dead + "_0.p.opj", ".~" + dead + "_17.other.bmp",  // killed saves: removed
+           ".~1_3.p.opj",                                            // a live process's: kept
+           ".~" + self + "_9.p.opj",                                 // this process's: kept
+           ".~" + dead + ".p.opj", ".~x_1.p.opj", "~" + dead + "_1.p.opj", "notes.txt"})
+    test::WriteFile(folder / name, "left");
+  ASSERT_TRUE(Write(folder / "p.opj", "saved"));
+  EXPECT_FALSE(fs::exists(folder / (".~" + dead + "_0.p.opj")));
+  EXPECT_FALSE(fs::exists(folder / (".~" + dead + "_17.other.bmp")));
+  EXPECT_EQ(FileCount(folder.Path()), 7);  // the six kept and the save
+  EXPECT_EQ(test::ReadFile(folder / "p.opj"), "saved");
 }
 
 }  // namespace

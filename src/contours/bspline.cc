@@ -1,5 +1,6 @@
 #include "contours/bspline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include "base/archive.h"
 #include "base/boundary.h"
 #include "base/draw_context.h"
+#include "base/number_text.h"
 #include "numerics/polynomial_roots.h"
 
 namespace lumora {
@@ -439,13 +441,17 @@ void CBSpline::DrawNormals(DrawContext& dc, double scale, int samples, double le
 }
 
 void CBSpline::DrawCtrlPts(DrawContext& dc, int radius, double scale, const Pen& pen) const {
-  const int r = radius <= 0 ? 1 : radius;
+  // Centres far outside any window are drawn at the edge of a range that no
+  // device reaches, so the disc's corners (centre -r, +r + 1) never overflow.
+  constexpr int kFar = 1 << 28;
+  const int r = std::clamp(radius, 1, kFar);
   const Pen previous = dc.GetPen();
   const Rgb previousBrush = dc.GetBrush();
   dc.SetPen(pen);
   dc.SetBrush(pen.colour);
   for (const auto& p : ctrlPts) {
-    const int cx = TruncateToInt(scale * p->x), cy = TruncateToInt(scale * p->y);
+    const int cx = std::clamp(TruncateToInt(scale * p->x), -kFar, kFar);
+    const int cy = std::clamp(TruncateToInt(scale * p->y), -kFar, kFar);
     dc.Ellipse(cx - r, cy - r, cx + r + 1, cy + r + 1);
   }
   dc.SetBrush(previousBrush);
@@ -466,16 +472,12 @@ bool CBSpline::WriteText(CArchive& ar) const {
   std::snprintf(line, sizeof line, "%d %d\n", closed, GetCtrlPtCount());
   if (!ar.WriteString(line)) return false;
   for (const auto& p : ctrlPts) {
-    // Row first, then column. %f never cuts a wide value, so size the text first.
-    const int len = std::snprintf(line, sizeof line, "    %10.6f %10.6f\n", p->y, p->x);
-    std::string text;
-    if (len < static_cast<int>(sizeof line)) {
-      text.assign(line, static_cast<size_t>(len));
-    } else {
-      text.resize(static_cast<size_t>(len) + 1);
-      std::snprintf(text.data(), text.size(), "    %10.6f %10.6f\n", p->y, p->x);
-      text.resize(static_cast<size_t>(len));
-    }
+    // Row first, then column, as "    %10.6f %10.6f\n" in the "C" locale.
+    std::string text = "    ";
+    AppendFixed(text, p->y, 6, 10);
+    text += ' ';
+    AppendFixed(text, p->x, 6, 10);
+    text += '\n';
     if (!ar.WriteString(text)) return false;
   }
   return true;

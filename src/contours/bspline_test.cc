@@ -275,6 +275,16 @@ TEST(BSplineTest, DrawsPolylineDiscsAndNormalTicks) {
             (std::vector<std::string>{"pen 255,0,0/2", "brush 255,0,0", "ellipse 20 -7 23 -4",
                                       "brush 0,0,0", "pen 1,2,3/1"}));
 
+  // Centres beyond the int range (or the corners' range) stay on a far edge:
+  // the corners do not wrap around.
+  dc.calls.clear();
+  CBSpline far = MakeCurve(0, {{3e9, -3e9}, {2147483647.0, -2147483648.0}, {1e300, NAN}});
+  far.DrawCtrlPts(dc, 3, 1.0, red);
+  const std::string edge = "ellipse 268435453 -268435459 268435460 -268435452";
+  EXPECT_EQ(dc.calls, (std::vector<std::string>{"pen 255,0,0/2", "brush 255,0,0", edge, edge,
+                                                "ellipse 268435453 -3 268435460 4", "brush 0,0,0",
+                                                "pen 1,2,3/1"}));
+
   // Ticks of a horizontal line run from each sample against the normal (upward).
   dc.calls.clear();
   // Samples at x = 1.25 and 1.75, y = 5.25; scaled by 2, ticks of 2 x 5 pixels.

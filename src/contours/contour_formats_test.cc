@@ -306,6 +306,28 @@ TEST_F(ContourFilesTest, EpsWriterPrologNumbersAndYFlip) {
   EXPECT_FALSE(eps.Close());
 }
 
+TEST_F(ContourFilesTest, EpsExportNotClosedKeepsThePreviousFile) {
+  namespace fs = std::filesystem;
+  const std::string target = Path("keep.eps");
+  { std::ofstream(target) << "previous"; }
+  {
+    CEpsWriter eps;
+    ASSERT_EQ(eps.Open(target, 0, 0, 10, 10), 1);
+    eps.CurveSegment(0, 0, 1, 1, 2, 2, 3, 3);
+    EXPECT_EQ(ReadAll(target), "previous");  // written beside it, not in place
+  }  // dropped without Close, as when an export fails half-way
+  EXPECT_EQ(ReadAll(target), "previous");
+  int files = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(fs::path(target).parent_path()))
+    files += e.path().filename().string().rfind(".~", 0) == 0 ? 100 : 1;
+  EXPECT_LT(files, 100);  // no temporary left
+  // A folder is no target.
+  fs::create_directories(Path("folder.eps"));
+  CEpsWriter eps;
+  EXPECT_EQ(eps.Open(Path("folder.eps"), 0, 0, 1, 1), 0);
+  EXPECT_TRUE(fs::is_directory(Path("folder.eps")));
+}
+
 TEST_F(ContourFilesTest, EpsExportWritesOneBezierPerSegment) {
   CSnake snake;
   snake.GetSplines().push_back(Curve(1, {{0, 0}, {60, 0}, {60, 60}, {0, 60}}));

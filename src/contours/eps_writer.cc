@@ -4,12 +4,17 @@
 
 namespace lumora {
 
-CEpsWriter::~CEpsWriter() { static_cast<void>(Close()); }  // nobody is left to tell
+CEpsWriter::~CEpsWriter() = default;  // the stream closes, then the temporary goes
 
 int CEpsWriter::Open(const std::string& filePath, int left, int bottom, int right, int top) {
-  stream.reset();  // an earlier file stays without its trailer
-  auto file = std::make_unique<std::ofstream>(filePath, std::ios::out | std::ios::trunc);
+  stream.reset();  // an earlier export is dropped
+  replacement.reset();
+  auto target = std::make_unique<AtomicReplacement>(filePath);
+  if (!target->Ready()) return 0;
+  auto file =
+      std::make_unique<std::ofstream>(target->TemporaryPath(), std::ios::out | std::ios::trunc);
   if (!file->is_open()) return 0;
+  replacement = std::move(target);
   // Numbers are PostScript syntax, never the user's locale.
   file->imbue(std::locale::classic());
   path = filePath;
@@ -59,8 +64,10 @@ bool CEpsWriter::Close() {
   *stream << "\ngrestore\n"
           << "showpage\n";
   stream->close();
-  const bool ok = !stream->fail();
+  bool ok = !stream->fail();
   stream.reset();
+  ok = ok && replacement->Commit();
+  replacement.reset();
   return ok;
 }
 

@@ -23,6 +23,10 @@ using images::RemainingBytes;
 namespace {
 
 constexpr uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3;
+// Image bytes per byte of run-length data, at most (beyond the first megabyte): a
+// run fills 255 pixels with two bytes, an end of line a blank row; real files,
+// which end every row, stay below this.
+constexpr int64_t kMaxRleRatio = 4096;
 
 bool ReadExactly(std::FILE* f, void* out, size_t n) {
   return n == 0 || std::fread(out, 1, n, f) == n;
@@ -32,21 +36,24 @@ bool WriteAll(std::FILE* f, const void* data, size_t n) {
 }
 
 // Expands RLE8 or RLE4 data into zeroed bottom-up rows. Damaged data ends the
-// decoding (what was decoded stays); nothing is written outside the rows.
+// decoding (what was decoded stays); nothing is written outside the rows. Runs and
+// moves stop at the row's end, so the column never grows past the width however
+// many runs a row holds.
 void DecodeRle(const std::vector<uint8_t>& data, bool four, uint8_t* rows, int width, int height,
                int stride) {
   const int bpp = four ? 4 : 8;
   size_t pos = 0;
   int x = 0, y = 0;
   auto put = [&](int value) {
-    if (x < width && y < height) PutIndex(rows + static_cast<size_t>(y) * stride, x, bpp, value);
+    if (y < height) PutIndex(rows + static_cast<size_t>(y) * stride, x, bpp, value);
     ++x;
   };
   while (pos + 1 < data.size() && y < height) {
     int count = data[pos], value = data[pos + 1];
     pos += 2;
     if (count > 0) {  // a run
-      for (int i = 0; i < count; ++i) put(four ? (i % 2 ? value & 15 : value >> 4) : value);
+      for (int i = 0; i < count && x < width; ++i)
+        put(four ? (i % 2 ? value & 15 : value >> 4) : value);
       continue;
     }
     if (value == 0) {  // end of line
@@ -56,13 +63,13 @@ void DecodeRle(const std::vector<uint8_t>& data, bool four, uint8_t* rows, int w
       return;
     } else if (value == 2) {  // move
       if (pos + 1 >= data.size()) return;
-      x += data[pos];
+      x = std::min(width, x + data[pos]);
       y += data[pos + 1];
       pos += 2;
     } else {  // value literal pixels, padded to 16 bits
       size_t bytes = four ? (static_cast<size_t>(value) + 1) / 2 : static_cast<size_t>(value);
       if (pos + bytes > data.size()) return;
-      for (int i = 0; i < value; ++i) {
+      for (int i = 0; i < value && x < width; ++i) {
         int b = data[pos + (four ? i / 2 : i)];
         put(four ? (i % 2 ? b & 15 : b >> 4) : b);
       }
@@ -152,6 +159,10 @@ int CBmpImage::Read(const std::string& argument) {
   if (available < 0) return 0;
   const bool rle = compression == kRle8 || compression == kRle4;
   if (!rle && available < imageBytes) return 0;  // the file cannot hold its rows
+  // Run-length data may end the bitmap at any point, so it can describe any size;
+  // but a real file's rows compress by a bounded ratio. A header claiming far more
+  // than its data could fill is damage, refused before allocating.
+  if (rle && imageBytes > available * kMaxRleRatio + (int64_t{1} << 20)) return 0;
 
   const uint32_t fileSizeImage = header.biSizeImage;
   const size_t tableBytes = compression == kBitFields ? 12 : 4 * static_cast<size_t>(colourCount);

@@ -169,6 +169,43 @@ TEST(BmpCodec, RunLengthDataIsExpanded) {
     for (int x = 0; x < 6; ++x) EXPECT_EQ(image.GetPixel(x, y), expected[y][x]) << x << "," << y;
 }
 
+TEST(BmpCodec, RunsPastTheRowEndAreDropped) {
+  // RLE8, 2 x 2. Row 0: a run of 3 (one pixel too many), a literal of 3 (one too
+  // many), end of line. Row 1: a move far past the end, then more than 2^31 / 255
+  // runs, whose column would pass INT_MAX if it kept counting.
+  std::vector<uint8_t> data = {3, 1,                // row 0: 1 1, the third pixel dropped
+                               0, 3, 2,   2, 2, 0,  // a literal of three past the end, dropped
+                               0, 0,                // end of line
+                               0, 2, 250, 0};       // row 1: a move far past the end
+  for (int i = 0; i < 8500000; ++i) data.insert(data.end(), {255, 1});
+  data.insert(data.end(), {0, 1});
+  std::vector<uint8_t> file = InfoHeader(2, 2, 8, 1, 0, 3);
+  file.insert(file.end(), {0, 0, 0, 0, 255, 255, 255, 0, 9, 9, 9, 0});
+  file.insert(file.end(), data.begin(), data.end());
+  std::string path = ScratchPath("rle_overflow.bmp");
+  WriteBytes(path, file);
+  CBmpImage image;
+  ASSERT_EQ(image.Read(path), 1);
+  EXPECT_EQ(image.GetPixel(0, 0), 1);
+  EXPECT_EQ(image.GetPixel(1, 0), 1);
+  EXPECT_EQ(image.GetPixel(0, 1), 0);
+  EXPECT_EQ(image.GetPixel(1, 1), 0);
+}
+
+TEST(BmpCodec, RunLengthHeaderClaimingFarMoreThanItsDataIsRefused) {
+  // 1 x 2^28 (a gigabyte of padded rows) from an end of bitmap: refused before the
+  // block is allocated (this test program fails on a larger allocation). The same
+  // data under a header of 1 x 100000 loads, all zero.
+  for (int height : {1 << 28, 100000}) {
+    std::vector<uint8_t> file = InfoHeader(1, height, 8, 1, 2, 2);
+    file.insert(file.end(), {0, 0, 0, 0, 255, 255, 255, 0, 0, 1});
+    std::string path = ScratchPath("rle_tall.bmp");
+    WriteBytes(path, file);
+    CBmpImage image;
+    ASSERT_EQ(image.Read(path), height == 100000 ? 1 : 0) << height;
+  }
+}
+
 TEST(BmpCodec, PaletteImageIsWrittenWithColourTable) {
   CBmpImage image;
   ASSERT_TRUE(image.Create(2, 1, 8, -1));

@@ -50,6 +50,15 @@ class ByteSource {
     }
     return true;
   }
+  // The file position of the next byte, and a return to such a position.
+  int64_t Tell() {
+    const long at = std::ftell(file_);
+    return at < 0 ? -1 : at - static_cast<int64_t>(len_ - pos_);
+  }
+  bool Seek(int64_t offset) {
+    pos_ = len_ = 0;
+    return std::fseek(file_, static_cast<long>(offset), SEEK_SET) == 0;
+  }
   // Bytes not yet consumed: what is buffered plus what the file still holds.
   int64_t Remaining() {
     int64_t rest = RemainingBytes(file_);
@@ -377,7 +386,16 @@ int CGifImage::Read(const std::string& argument) {
     if (src.Read(globalTable.data(), globalTable.size()) != globalTable.size()) return 0;
   }
 
-  bool gotImage = false;
+  // Every further image replaces the one before, so the first pass only walks the
+  // file (skipping image data) and notes the last image; only that one is created
+  // and decoded. Work and memory follow the one image that remains, however many
+  // descriptors the file holds.
+  struct LastImage {
+    int64_t dataOffset = -1;  // the code size byte
+    int width = 0, height = 0, packed = 0;
+    int transparent = -1;  // as known when its descriptor was read
+    std::vector<uint8_t> table;
+  } last;
   for (;;) {
     int introducer = src.Get();
     if (introducer == '!') {
@@ -406,39 +424,46 @@ int CGifImage::Read(const std::string& argument) {
       // more than the rest of the file could hold is refused before allocating.
       int64_t rest = src.Remaining();
       if (rest < 0 || int64_t{w} * h > rest * 4096) return 0;
-      if (!Create(w, h, 8, -1)) return 0;
-      const std::vector<uint8_t>& table = (packed & 0x80) ? localTable : globalTable;
-      int n = static_cast<int>(table.size() / 3);
-      if (n > 0) {
-        std::vector<Rgb> colours(n);
-        for (int i = 0; i < n; ++i) colours[i] = {table[3 * i], table[3 * i + 1], table[3 * i + 2]};
-        if (transparentIndex != -1) {
-          // Drawing with a transparent colour needs pure black and white in the palette.
-          colours.resize(256, Rgb{255, 255, 255});
-          colours[transparentIndex] = Rgb{0, 0, 0};
-          for (int i = n; i < 256; ++i) colours[i] = Rgb{255, 255, 255};
-          if (n == 256) {
-            bool hasWhite = false;
-            for (const Rgb& c : colours) hasWhite = hasWhite || c == Rgb{255, 255, 255};
-            if (!hasWhite) colours[255] = Rgb{255, 255, 255};
-          }
-        }
-        static_cast<void>(SetPalette(std::make_unique<CPalette>(std::move(colours))));
-      }
-      gotImage = true;
-      bool terminated = false;
-      if (w > 0 && h > 0) {
-        RowSink sink(bits, stride, w, h, (packed & 0x40) != 0);
-        terminated = DecodeImage(src, sink);
-      } else {
-        src.Get();  // code size
-      }
-      if (!terminated) SkipSubBlocks(src);
+      last.dataOffset = src.Tell();
+      if (last.dataOffset < 0) return 0;
+      last.width = w;
+      last.height = h;
+      last.packed = packed;
+      last.transparent = transparentIndex;
+      last.table = (packed & 0x80) ? std::move(localTable) : globalTable;
+      src.Get();  // code size
+      SkipSubBlocks(src);
     } else {
       break;  // the trailer, the end of the file or anything unknown
     }
   }
-  return gotImage ? 1 : 0;
+  if (last.dataOffset < 0) return 0;
+
+  const int w = last.width, h = last.height;
+  if (!Create(w, h, 8, -1)) return 0;
+  const std::vector<uint8_t>& table = last.table;
+  const int n = static_cast<int>(table.size() / 3);
+  if (n > 0) {
+    std::vector<Rgb> colours(n);
+    for (int i = 0; i < n; ++i) colours[i] = {table[3 * i], table[3 * i + 1], table[3 * i + 2]};
+    if (last.transparent != -1) {
+      // Drawing with a transparent colour needs pure black and white in the palette.
+      colours.resize(256, Rgb{255, 255, 255});
+      colours[last.transparent] = Rgb{0, 0, 0};
+      for (int i = n; i < 256; ++i) colours[i] = Rgb{255, 255, 255};
+      if (n == 256) {
+        bool hasWhite = false;
+        for (const Rgb& c : colours) hasWhite = hasWhite || c == Rgb{255, 255, 255};
+        if (!hasWhite) colours[255] = Rgb{255, 255, 255};
+      }
+    }
+    static_cast<void>(SetPalette(std::make_unique<CPalette>(std::move(colours))));
+  }
+  if (w > 0 && h > 0 && src.Seek(last.dataOffset)) {
+    RowSink sink(bits, stride, w, h, (last.packed & 0x40) != 0);
+    static_cast<void>(DecodeImage(src, sink));
+  }
+  return 1;
 }
 
 int CGifImage::Write(const std::string& argument) {

@@ -293,7 +293,20 @@ int CImageImpl::SetPixelRGB(int x, int y, uint8_t r, uint8_t g, uint8_t b) {
   return 0;
 }
 
+std::vector<Rgb> CImageImpl::IndexColours() const {
+  std::vector<Rgb> table;
+  if (bitsPerPixel <= 8) {
+    table.resize(size_t{1} << bitsPerPixel);
+    for (size_t i = 0; i < table.size(); ++i) table[i] = GetIndexColour(static_cast<int>(i));
+  }
+  return table;
+}
+
 bool CImageImpl::GetRowRGB(int y, uint8_t* rgb) const {
+  return GetRowRGB(y, rgb, bitsPerPixel <= 8 ? IndexColours() : std::vector<Rgb>());
+}
+
+bool CImageImpl::GetRowRGB(int y, uint8_t* rgb, const std::vector<Rgb>& indexColours) const {
   if (!bits || y < 0 || y >= height) return false;
   const uint8_t* row = bits + static_cast<size_t>(y) * stride;
   if (bitsPerPixel == 24) {
@@ -305,11 +318,9 @@ bool CImageImpl::GetRowRGB(int y, uint8_t* rgb) const {
     return true;
   }
   if (bitsPerPixel <= 8) {
-    Rgb lut[256];
-    int levels = 1 << bitsPerPixel;
-    for (int i = 0; i < levels; ++i) lut[i] = GetIndexColour(i);
+    if (indexColours.size() != size_t{1} << bitsPerPixel) return false;
     for (int x = 0; x < width; ++x, rgb += 3) {
-      const Rgb& c = lut[IndexAt(row, x, bitsPerPixel)];
+      const Rgb& c = indexColours[IndexAt(row, x, bitsPerPixel)];
       rgb[0] = c.r;
       rgb[1] = c.g;
       rgb[2] = c.b;

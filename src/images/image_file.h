@@ -152,6 +152,11 @@ class CImageImpl {
   // Colour of every pixel of memory row y as red, green, blue triples (3 x width
   // bytes); false for an empty image or a depth without a colour rule (16 bits).
   bool GetRowRGB(int y, uint8_t* rgb) const;
+  // The same with the colours of indices 0..2^depth - 1 looked up once by the
+  // caller (IndexColours), for converting many rows of an indexed image.
+  bool GetRowRGB(int y, uint8_t* rgb, const std::vector<Rgb>& indexColours) const;
+  // GetIndexColour of every index of this depth; empty above 8 bits per pixel.
+  std::vector<Rgb> IndexColours() const;
   // Colour table entry i as the writers see it: the palette colour, or the grey
   // level of the index when there is no palette.
   Rgb GetIndexColour(int index) const;

@@ -54,12 +54,21 @@ void InstallErrors(ErrorManager& err) {
 constexpr J_COLOR_SPACE kContainerOrder = JCS_EXT_BGR;  // rows go straight to the image
 #endif
 
-bool Decompress(jpeg_decompress_struct& cinfo, ErrorManager& err, std::FILE* f, CImageImpl& image) {
+// Pixels per byte of file, at most. Progressive end-of-band runs let a few hundred
+// bytes describe a flat image of hundreds of megapixels; real photographs take
+// a byte for a few pixels, and even a blank baseline picture a byte for about
+// 500. A header claiming more than this is refused before the image is made.
+constexpr int64_t kMaxPixelsPerByte = 4096;
+
+bool Decompress(jpeg_decompress_struct& cinfo, ErrorManager& err, std::FILE* f, int64_t fileSize,
+                CImageImpl& image) {
   if (setjmp(err.jump)) return false;
   jpeg_create_decompress(&cinfo);
   jpeg_stdio_src(&cinfo, f);
   jpeg_read_header(&cinfo, TRUE);
-  if (uint64_t{cinfo.image_width} * cinfo.image_height > static_cast<uint64_t>(kMaxImagePixels))
+  const uint64_t pixels = uint64_t{cinfo.image_width} * cinfo.image_height;
+  if (pixels > static_cast<uint64_t>(kMaxImagePixels) ||
+      pixels > static_cast<uint64_t>(fileSize) * kMaxPixelsPerByte + (uint64_t{1} << 20))
     return false;
   const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
 #ifdef JCS_EXTENSIONS
@@ -133,7 +142,9 @@ int CJpegImage::Read(const std::string& argument) {
   cinfo.err = &err.pub;
   // Also when an exception (no memory for the palette) leaves through Decompress.
   const LibraryRelease release([&] { jpeg_destroy_decompress(&cinfo); });
-  return Decompress(cinfo, err, file.get(), *this) ? 1 : 0;
+  const int64_t fileSize = images::RemainingBytes(file.get());
+  if (fileSize < 0) return 0;
+  return Decompress(cinfo, err, file.get(), fileSize, *this) ? 1 : 0;
 }
 
 int CJpegImage::Write(const std::string& argument) {

@@ -188,6 +188,64 @@ TEST(MalformedInput, GifDataOfOnlyOnesEndsAtTheEndOfTheFile) {
   EXPECT_EQ(image.Read(path), 1);
 }
 
+TEST(MalformedInput, GifOfManyLargeDescriptorsCreatesOnlyTheLastImage) {
+  // Twenty 16384 x 16384 images of two codes each (clear, end), then a 2 x 2 one,
+  // then 70 KB of comment so that every header passes the size check. Only the
+  // last image remains, so only it is allocated and decoded.
+  std::vector<uint8_t> file = {'G',  'I', 'F', '8', '9', 'a', 2,   0,   2,  0,
+                               0x80, 0,   0,   0,   0,   0,   255, 255, 255};
+  for (int i = 0; i < 20; ++i)
+    file.insert(file.end(), {',', 0, 0, 0, 0, 0, 0x40, 0, 0x40, 0, 2, 1, 0x2C, 0});
+  // 2 x 2: codes clear, 1, 0, 0 in 3 bits, then 1, end in 4 (least significant first).
+  file.insert(file.end(), {',', 0, 0, 0, 0, 2, 0, 2, 0, 0, 2, 3, 0x0C, 0x10, 0x05, 0});
+  file.insert(file.end(), {'!', 0xFE});
+  for (int block = 0; block < 280; ++block) {
+    file.push_back(255);
+    file.insert(file.end(), 255, 'x');
+  }
+  file.insert(file.end(), {0, ';'});
+  std::string path = ScratchPath("many_descriptors.gif");
+  WriteBytes(path, file);
+  CGifImage image;
+  ASSERT_EQ(image.Read(path), 1);
+  ASSERT_EQ(image.GetWidth(), 2);
+  ASSERT_EQ(image.GetHeight(), 2);
+  // First line (the top row) 1 0, second 0 1.
+  EXPECT_EQ(image.GetPixel(0, 1), 1);
+  EXPECT_EQ(image.GetPixel(1, 1), 0);
+  EXPECT_EQ(image.GetPixel(0, 0), 0);
+  EXPECT_EQ(image.GetPixel(1, 0), 1);
+}
+
+TEST(MalformedInput, PngChunksClaimingGigabytesAreNotAllocated) {
+  // A valid 1 x 1 file with an ancillary chunk after its header whose length
+  // field claims about 2 GiB (the file holds 12 bytes of it). The bound of this
+  // test program fails the test if the library allocates the claimed size.
+  CPngImage small;
+  ASSERT_TRUE(small.Create(1, 1, 24, -1));
+  const std::vector<uint8_t> valid = Written(small, "one_pixel.png");
+  for (const char* type : {"zTXt", "pCAL", "iCCP", "tEXt", "sPLT", "prVt"}) {
+    SCOPED_TRACE(type);
+    std::vector<uint8_t> png(valid.begin(), valid.begin() + 33);  // signature and IHDR
+    png.insert(png.end(), {0x7F, 0xFF, 0xFF, 0xF0});
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), {'k', 'e', 'y', 0, 0, 0x78, 0x9C, 1, 2, 3, 4, 5});
+    png.insert(png.end(), valid.begin() + 33, valid.end());
+    std::string path = ScratchPath("huge_chunk.png");
+    WriteBytes(path, png);
+    CPngImage image;
+    EXPECT_EQ(image.Read(path), 0) << type;  // the chunk runs past the end of the file
+  }
+}
+
+// Found by fuzzing: 441 bytes of progressive JPEG whose end-of-band runs describe
+// a flat 1040 x 65024 picture (200 MB of pixels). Refused before it is made.
+TEST(MalformedInput, JpegFarLargerThanItsBytesIsRefused) {
+  CJpegImage image;
+  EXPECT_EQ(image.Read("testdata/flat_1040x65024_progressive.jpg"), 0);
+  EXPECT_EQ(image.GetWidth(), 0);
+}
+
 TEST(MalformedInput, AbsurdSizesAreRefusedBeforeAllocating) {
   std::string path = ScratchPath("absurd");
   // GIF: 65535 x 65535 in a few bytes.

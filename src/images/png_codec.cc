@@ -4,6 +4,8 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <new>
 #include <vector>
 
 #include "images/file_io.h"
@@ -24,6 +26,27 @@ void SilentWarning(png_structp, png_const_charp) {}
 
 // deflate cannot pack more than about 1032 bytes into one.
 constexpr int64_t kMaxInflateRatio = 1100;
+
+// Ancillary chunks (text, profiles, calibration) beyond this are skipped rather
+// than allocated: their length field alone would otherwise decide the allocation.
+constexpr png_uint_32 kMaxImageSide = 1u << 20;
+constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
+constexpr png_uint_32 kMaxCachedChunks = 256;
+
+// The library's allocations go through operator new, so they count against the
+// same limits as ours (and a test's allocation bound sees them). libpng allocates
+// a text or calibration chunk by its length field before reading it; no single
+// allocation may exceed what the file can really feed: its size (a chunk's bytes)
+// times the deflate ratio (a row or an inflated chunk), plus fixed state.
+struct LibraryBudget {
+  png_alloc_size_t largest = 0;
+};
+png_voidp AllocateForLibrary(png_structp png, png_alloc_size_t size) {
+  const auto* budget = static_cast<const LibraryBudget*>(png_get_mem_ptr(png));
+  if (budget != nullptr && size > budget->largest) return nullptr;
+  return ::operator new(size, std::nothrow);
+}
+void FreeForLibrary(png_structp, png_voidp p) { ::operator delete(p); }
 
 }  // namespace
 
@@ -90,9 +113,19 @@ int CPngImage::Read(const std::string& argument) {
   FilePtr file = OpenFile(UsePath(argument), "rb");
   if (!file) return 0;
   int64_t fileSize = RemainingBytes(file.get());
+  LibraryBudget budget;
+  if (fileSize >= 0)
+    budget.largest = static_cast<png_alloc_size_t>(
+        std::min<int64_t>(fileSize, INT32_MAX) * kMaxInflateRatio + (int64_t{1} << 20));
   png_structp png =
-      png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
+      png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning, &budget,
+                               AllocateForLibrary, FreeForLibrary);
   if (!png) return 0;
+  // Width and height within what the image container takes; chunk sizes within
+  // what a real file's metadata needs.
+  png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+  png_set_chunk_malloc_max(png, kMaxChunkBytes);
+  png_set_chunk_cache_max(png, kMaxCachedChunks);
   png_infop info = png_create_info_struct(png);
   // Also when an exception (no memory for the row table) leaves through ReadPng.
   const LibraryRelease release(

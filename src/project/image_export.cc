@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -48,33 +49,38 @@ int64_t RoundCoordinate(double v) {
   return static_cast<int64_t>(std::round(v));
 }
 
-bool WriteCompanions(const std::string& path, CSnake* snake, bool asText,
-                     const CCameraMatrix* camera, std::vector<std::string>& failed) {
-  bool ok = true;
+// Companions written beside their targets, committed only after the image.
+using PreparedFiles = std::vector<std::unique_ptr<AtomicReplacement>>;
+
+// Writes the companions to temporaries: the camera as ".pa" (when there is one),
+// the contours as ".snk" or ".sa" text. The names of those that could not be
+// written go to `failed`.
+PreparedFiles PrepareCompanions(const std::string& path, CSnake* snake, bool asText,
+                                const CCameraMatrix* camera, std::vector<std::string>& failed) {
+  PreparedFiles prepared;
+  auto prepare = [&](const std::string& target, const std::function<bool(std::ostream&)>& write) {
+    auto file = std::make_unique<AtomicReplacement>(target);
+    if (file->WriteStream(write))
+      prepared.push_back(std::move(file));
+    else
+      failed.push_back(target);
+  };
   if (camera) {
-    std::string cameraPath = CompanionPath(path, ".pa");
     CCameraMatrix copy(*camera);  // SerializeText is not const
-    if (!WriteFileAtomically(cameraPath, [&](std::ostream& out) {
-          CArchive ar(out);
-          copy.SerializeText(ar);
-          return !ar.Failed();
-        })) {
-      failed.push_back(cameraPath);
-      ok = false;
-    }
+    prepare(CompanionPath(path, ".pa"), [&](std::ostream& out) {
+      CArchive ar(out);
+      copy.SerializeText(ar);
+      return !ar.Failed();
+    });
   }
   CSnake empty;
   CSnake& contours = snake ? *snake : empty;
-  std::string snakePath = CompanionPath(path, asText ? ".sa" : ".snk");
-  if (!WriteFileAtomically(snakePath, [&](std::ostream& out) {
-        CArchive ar(out);
-        if (asText) return contours.WriteText(ar) && !ar.Failed();
-        return contours.Serialize(ar) && !ar.Failed();
-      })) {
-    failed.push_back(snakePath);
-    ok = false;
-  }
-  return ok;
+  prepare(CompanionPath(path, asText ? ".sa" : ".snk"), [&](std::ostream& out) {
+    CArchive ar(out);
+    if (asText) return contours.WriteText(ar) && !ar.Failed();
+    return contours.Serialize(ar) && !ar.Failed();
+  });
+  return prepared;
 }
 
 // Saves the image to path through a temporary beside it, then gives the image
@@ -155,20 +161,20 @@ void BuildSilhouetteMask(const CSnake* snake, CByteMatrix& mask, int width, int 
 
 namespace {
 
-// WriteImageAndCompanions' work: true when nothing but the files named in `failed`
-// went wrong. May throw.
-bool WriteImageFiles(const std::string& path, CImageFile* image, CSnake* snake,
-                     const CCameraMatrix* camera, const ImageWriteOptions& options,
-                     std::vector<std::string>& failed) {
+// The image file alone: true when it was written, or kept as the user's own.
+bool WriteImageFile(const std::string& path, CImageFile* image, CSnake* snake,
+                    const ImageWriteOptions& options, std::vector<std::string>& failed) {
   const ImageFormatCode format = options.format;
   const ImageKind imageKind = options.imageKind;
-  const bool ok = WriteCompanions(path, snake, options.silhouettesAsText, camera, failed);
   if (!image) return false;
 
   if (options.colorMode == ColorMode::Colored && imageKind == ImageKind::Original) {
-    if (options.keepExisting && FileExists(path)) return ok;
-    if (!SaveImageFile(*image, path, format)) failed.push_back(path);
-    return ok;
+    if (options.keepExisting && FileExists(path)) return true;
+    if (!SaveImageFile(*image, path, format)) {
+      failed.push_back(path);
+      return false;
+    }
+    return true;
   }
 
   if (!image->IsValid()) {
@@ -223,7 +229,30 @@ bool WriteImageFiles(const std::string& path, CImageFile* image, CSnake* snake,
         converted.SetPixelRGB(x, y, r, g, b);
     }
   }
-  if (!SaveImageFile(converted, path, format)) failed.push_back(path);
+  if (!SaveImageFile(converted, path, format)) {
+    failed.push_back(path);
+    return false;
+  }
+  return true;
+}
+
+// WriteImageAndCompanions' work: true when nothing but the files named in `failed`
+// went wrong. May throw. The companions are written to temporaries first and put
+// in place only after the image: a failed image write (a full disk, a folder in
+// the image's place) leaves no new companions beside an old picture.
+bool WriteImageFiles(const std::string& path, CImageFile* image, CSnake* snake,
+                     const CCameraMatrix* camera, const ImageWriteOptions& options,
+                     std::vector<std::string>& failed) {
+  PreparedFiles companions =
+      PrepareCompanions(path, snake, options.silhouettesAsText, camera, failed);
+  if (!WriteImageFile(path, image, snake, options, failed)) return false;
+  bool ok = true;
+  for (const std::unique_ptr<AtomicReplacement>& file : companions) {
+    if (!file->Commit()) {
+      failed.push_back(file->TargetPath());
+      ok = false;
+    }
+  }
   return ok;
 }
 

@@ -68,7 +68,8 @@ struct ImageWriteOptions {
 // original kind the picture is saved as it is (see keepExisting); otherwise a new
 // 24-bit or 8-bit grey image is made, blacked out outside the contours
 // (WithoutBackground) or white inside them and black outside (Binary). Every file
-// goes through a temporary and is renamed into place. Returns true when every
+// goes through a temporary and is renamed into place; the companions only after
+// the image, and not at all when it cannot be written. Returns true when every
 // file it meant to write was written; the names of the files that could not be
 // written are appended to `failedFiles` when given.
 [[nodiscard]] bool WriteImageAndCompanions(const std::string& path, CImageFile* image,

@@ -416,6 +416,41 @@ TEST(ImageExportTest, GreyPgmSeriesAreP5) {
   EXPECT_FALSE(fs::exists(dir / "c_0.pgm"));
 }
 
+// A picture that cannot be written (a folder in its place, a depth its format
+// does not take) gets no new companions; the old ones stay as they were.
+TEST(ImageExportTest, CompanionsOnlyAfterTheImage) {
+  ScratchFolder dir("image_first");
+  std::unique_ptr<CImageFile> image = MakeImage(6, 4, 1);
+  CSnake snake;
+  CCameraMatrix camera = MakeCamera(3.0);
+  fs::create_directories(dir.Path() / "f_0.bmp");
+  std::vector<std::string> failed;
+  EXPECT_FALSE(WriteImageAndCompanions(dir / "f_0.bmp", image.get(), &snake, &camera,
+                                       {.format = kBmp}, &failed));
+  EXPECT_EQ(failed, std::vector<std::string>{dir / "f_0.bmp"});
+  EXPECT_TRUE(fs::is_directory(dir.Path() / "f_0.bmp"));
+
+  std::ofstream(dir / "g_0.snk", std::ios::binary) << "old contours";
+  RecordingMessageSink messages;
+  failed.clear();
+  EXPECT_FALSE(WriteImageAndCompanions(dir / "g_0.pgm", image.get(), &snake, &camera,
+                                       {.format = ImageFormatCode::Pnm}, &failed));
+  EXPECT_EQ(failed, std::vector<std::string>{dir / "g_0.pgm"});
+  EXPECT_EQ(test::ReadFile(dir / "g_0.snk"), "old contours");
+  // Nothing else: no companion of either, no temporary.
+  int files = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir.Path())) {
+    EXPECT_TRUE(e.path().filename() == "f_0.bmp" || e.path().filename() == "g_0.snk") << e.path();
+    ++files;
+  }
+  EXPECT_EQ(files, 2);
+  // Written, the image brings both.
+  EXPECT_TRUE(
+      WriteImageAndCompanions(dir / "h_0.bmp", image.get(), &snake, &camera, {.format = kBmp}));
+  EXPECT_TRUE(fs::exists(dir.Path() / "h_0.pa"));
+  EXPECT_TRUE(fs::exists(dir.Path() / "h_0.snk"));
+}
+
 // The mask of sampled contours against a point-in-polygon test of every cell
 // on the same samples, taken here independently of the export code.
 TEST(ImageExportTest, MaskAgreesWithPointInPolygon) {

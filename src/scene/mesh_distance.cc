@@ -148,24 +148,34 @@ inline int NearestOnTriangle(const double* t, const double p[3], double out[3]) 
   return 6;
 }
 
+// The grid cell of coordinate x, counted from lo. Far-off points (a cell size
+// tiny against the coordinates) share the outermost cells instead of converting
+// an out-of-range value to an integer; they are still compared one by one.
+int64_t CellIndex(double x, double lo, double cell) {
+  const double c = std::floor((x - lo) / cell);
+  constexpr double kLimit = 0x1p61;  // neighbours (+-1) and the hash keep within int64
+  if (!(c > -kLimit)) return -static_cast<int64_t>(kLimit);
+  if (!(c < kLimit)) return static_cast<int64_t>(kLimit);
+  return static_cast<int64_t>(c);
+}
+
 // Merges vertices closer than eps (grid hashing with a look at the neighbour
 // cells); returns, per vertex, the index of its representative.
-std::vector<int32_t> WeldVertices(const double* v, int n, double eps) {
+std::vector<int32_t> WeldVertices(const double* v, int n, double eps, const double lo[3]) {
   std::vector<int32_t> rep(n);
   if (n == 0) return rep;
-  if (!(eps > 0.0)) eps = std::numeric_limits<double>::min();
+  if (!(eps > 0.0) || !std::isfinite(eps)) eps = std::numeric_limits<double>::min();
   const double cell = 2.0 * eps;
-  auto key = [](int64_t i, int64_t j, int64_t k) {
-    return static_cast<uint64_t>(i * 73856093) ^ static_cast<uint64_t>(j * 19349663) ^
-           static_cast<uint64_t>(k * 83492791);
+  auto key = [](int64_t i, int64_t j, int64_t k) {  // wrapping products, unsigned
+    return (static_cast<uint64_t>(i) * 73856093u) ^ (static_cast<uint64_t>(j) * 19349663u) ^
+           (static_cast<uint64_t>(k) * 83492791u);
   };
   std::unordered_multimap<uint64_t, int32_t> grid;
   grid.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     const double* p = v + 3 * static_cast<size_t>(i);
-    const int64_t c[3] = {static_cast<int64_t>(std::floor(p[0] / cell)),
-                          static_cast<int64_t>(std::floor(p[1] / cell)),
-                          static_cast<int64_t>(std::floor(p[2] / cell))};
+    const int64_t c[3] = {CellIndex(p[0], lo[0], cell), CellIndex(p[1], lo[1], cell),
+                          CellIndex(p[2], lo[2], cell)};
     int32_t found = -1;
     for (int dx = -1; dx <= 1 && found < 0; ++dx)
       for (int dy = -1; dy <= 1 && found < 0; ++dy)
@@ -202,15 +212,22 @@ bool TriangleMeshDistance::Build(const double* vertices, int vertexCount, const 
     if (triangles[i] < 0 || triangles[i] >= vertexCount) return false;
   for (size_t i = 0; i < 3 * static_cast<size_t>(vertexCount); ++i)
     if (!std::isfinite(vertices[i])) return false;
+  Box all;
+  for (int i = 0; i < vertexCount; ++i) all.Add(vertices + 3 * static_cast<size_t>(i));
+  // Finite coordinates whose differences are finite too: the edges, extents and
+  // welding cells below are all differences.
+  for (int i = 0; i < 3; ++i)
+    if (!std::isfinite(all.hi[i] - all.lo[i])) return false;
 
   const size_t nt = static_cast<size_t>(triangleCount);
   std::vector<double> centroids(3 * nt);
   for (size_t t = 0; t < nt; ++t)
     for (int i = 0; i < 3; ++i)
-      centroids[3 * t + i] = (vertices[3 * static_cast<size_t>(triangles[3 * t]) + i] +
-                              vertices[3 * static_cast<size_t>(triangles[3 * t + 1]) + i] +
-                              vertices[3 * static_cast<size_t>(triangles[3 * t + 2]) + i]) /
-                             3.0;
+      // Each third apart: the sum of three coordinates near the largest double
+      // would be infinite.
+      centroids[3 * t + i] = vertices[3 * static_cast<size_t>(triangles[3 * t]) + i] / 3.0 +
+                             vertices[3 * static_cast<size_t>(triangles[3 * t + 1]) + i] / 3.0 +
+                             vertices[3 * static_cast<size_t>(triangles[3 * t + 2]) + i] / 3.0;
   // Each triangle's box, kept with the centroids for the split search.
   boxes_.assign(6 * nt, 0.0);
   for (size_t t = 0; t < nt; ++t) {
@@ -245,12 +262,10 @@ bool TriangleMeshDistance::Build(const double* vertices, int vertexCount, const 
 
   // Topology on merged vertices: closed and consistently wound when every
   // directed edge appears once and its reverse once.
-  Box all;
-  for (int i = 0; i < vertexCount; ++i) all.Add(vertices + 3 * static_cast<size_t>(i));
   const double diag = std::sqrt((all.hi[0] - all.lo[0]) * (all.hi[0] - all.lo[0]) +
                                 (all.hi[1] - all.lo[1]) * (all.hi[1] - all.lo[1]) +
                                 (all.hi[2] - all.lo[2]) * (all.hi[2] - all.lo[2]));
-  const std::vector<int32_t> rep = WeldVertices(vertices, vertexCount, 1e-10 * diag);
+  const std::vector<int32_t> rep = WeldVertices(vertices, vertexCount, 1e-10 * diag, all.lo);
   tris_.resize(3 * nt);
   for (size_t s = 0; s < nt; ++s)
     for (int k = 0; k < 3; ++k)
@@ -357,9 +372,10 @@ int TriangleMeshDistance::BuildNode(int first, int count, const std::vector<doub
 
   // Binned surface-area split along the widest centroid axis; the median when
   // the bins cannot separate the centroids or the tree grows too deep.
+  // Half extents: the full one of coordinates near the largest double overflows.
   int axis = 0;
   double extent[3];
-  for (int i = 0; i < 3; ++i) extent[i] = cbounds.hi[i] - cbounds.lo[i];
+  for (int i = 0; i < 3; ++i) extent[i] = cbounds.hi[i] / 2 - cbounds.lo[i] / 2;
   if (extent[1] > extent[axis]) axis = 1;
   if (extent[2] > extent[axis]) axis = 2;
   int mid = -1;
@@ -367,9 +383,13 @@ int TriangleMeshDistance::BuildNode(int first, int count, const std::vector<doub
     Box binBox[kBins];
     int binCount[kBins] = {};
     const double scale = kBins / extent[axis];
+    const double lo = cbounds.lo[axis] / 2;
     auto binOf = [&](size_t t) {
-      return std::min(kBins - 1,
-                      static_cast<int>((centroids[3 * t + axis] - cbounds.lo[axis]) * scale));
+      const double f = (centroids[3 * t + axis] / 2 - lo) * scale;
+      // Every centroid lies in the bounds, so f is finite and in [0, kBins]; the
+      // test stays so that no index is ever made from anything else.
+      if (!(f > 0.0)) return 0;
+      return f < kBins - 1 ? static_cast<int>(f) : kBins - 1;
     };
     for (int i = first; i < first + count; ++i) {
       const size_t t = static_cast<size_t>(order_[i]);

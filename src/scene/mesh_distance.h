@@ -16,7 +16,8 @@ namespace lumora {
 class TriangleMeshDistance {
  public:
   // Copies what it needs of the mesh (3 doubles per vertex, 3 indices per
-  // triangle). Triangles with an index outside [0, vertexCount) make it fail.
+  // triangle). Triangles with an index outside [0, vertexCount), coordinates
+  // that are not finite or whose differences overflow make it fail.
   [[nodiscard]] bool Build(const double* vertices, int vertexCount, const int32_t* triangles,
                            int triangleCount);
 

@@ -195,6 +195,40 @@ TEST(MeshDistanceTest, ExtremeQueries) {
   EXPECT_EQ(d.Nearest(0, INFINITY, 0, d2, p), -1);
 }
 
+TEST(MeshDistanceTest, CoordinatesNearTheLargestDoubleBuildAHierarchy) {
+  // Nine triangles (more than a leaf holds) between 0.6e308 and 1.2e308: sums of
+  // three such coordinates overflow, their differences do not. The hierarchy
+  // forms and answers; a query at a triangle's own corner is at distance zero.
+  std::vector<double> v;
+  std::vector<int32_t> t;
+  for (int i = 0; i < 9; ++i) {
+    const double x = 0.6e308 + i * 0.075e308, lo = 0.6e308, hi = 1.2e308;
+    const int base = static_cast<int>(v.size() / 3);
+    v.insert(v.end(), {x, hi, lo, x, lo, hi, x, hi, hi});
+    t.insert(t.end(), {base, base + 1, base + 2});
+  }
+  TriangleMeshDistance d;
+  ASSERT_TRUE(d.Build(v.data(), 27, t.data(), 9));
+  EXPECT_EQ(d.Distance(v[0], v[1], v[2]), 0.0);
+  EXPECT_EQ(d.Distance(v[24], v[25], v[26]), 0.0);
+  // Coordinates whose differences overflow are refused.
+  v[0] = -1.7e308;
+  EXPECT_FALSE(d.Build(v.data(), 27, t.data(), 9));
+}
+
+TEST(MeshDistanceTest, FarFromTheOriginTheMeshStillCloses) {
+  // A unit tetrahedron 1e13 away: its diagonal is about 1e-13 of its coordinates,
+  // so the welding cells are far smaller than the coordinates' range of integers.
+  const double o = 1e13;
+  std::vector<double> v = {o, o, o, o + 1, o, o, o, o + 1, o, o, o, o + 1};
+  std::vector<int32_t> t = {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3};
+  TriangleMeshDistance d;
+  ASSERT_TRUE(d.Build(v.data(), 4, t.data(), 4));
+  EXPECT_TRUE(d.IsSigned());
+  EXPECT_NEAR(d.Distance(o + 0.1, o + 0.1, o + 0.1), -0.1, 1e-3);
+  EXPECT_NEAR(d.Distance(o - 1, o + 0.1, o + 0.1), 1.0, 1e-3);
+}
+
 }  // namespace
 
 }  // namespace lumora

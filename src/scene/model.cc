@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
 
+#include "base/messages.h"
+#include "base/number_text.h"
 #include "scene/mesh_distance.h"
 
 namespace lumora {
@@ -18,6 +19,10 @@ namespace lumora {
 const SceneClass C3DModel::classC3DModel{"C3DModel", &CreateSceneObjectOf<C3DModel>};
 
 namespace {
+
+// Beyond this a model is not a measured object but a damaged file; within it the
+// squares and sums of the distance computations stay far from overflowing.
+constexpr double kMaxModelCoordinate = 1e15;
 
 // Blank-separated items of a text buffer, each parsed in full (so "1.5abc" or
 // "3.0" where an integer is due is a fault, not a number and a leftover).
@@ -36,18 +41,28 @@ class TokenReader {
 
   bool ReadInt(int64_t& value) {
     std::string_view t;
-    if (!Next(t)) return false;
-    if (t.size() > 1 && t[0] == '+' && t[1] != '-') t.remove_prefix(1);
-    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-    return ec == std::errc() && end == t.data() + t.size();
+    long long v = 0;
+    if (!Next(t) || !ParseInteger(t, v)) return false;
+    value = v;
+    return true;
   }
 
-  bool ReadDouble(double& value) {
+  enum class Number { kRead, kMissing, kAbsurd };
+
+  // A coordinate: a whole number token within +-kMaxModelCoordinate. Tokens that
+  // are numbers but not finite or too large ("nan", "inf", "1e400", "1e20") are
+  // absurd rather than missing, so the user is told why the model was refused.
+  Number ReadCoordinate(double& value) {
     std::string_view t;
-    if (!Next(t)) return false;
-    if (t.size() > 1 && t[0] == '+' && t[1] != '-') t.remove_prefix(1);
-    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-    return ec == std::errc() && end == t.data() + t.size() && std::isfinite(value);
+    if (!Next(t)) return Number::kMissing;
+    switch (ParseRealChecked(t, value)) {
+      case RealText::kRead:
+        return std::fabs(value) <= kMaxModelCoordinate ? Number::kRead : Number::kAbsurd;
+      case RealText::kOutOfRange:
+        return Number::kAbsurd;
+      default:
+        return Number::kMissing;
+    }
   }
 
   size_t Remaining() const { return text_.size() - pos_; }
@@ -93,16 +108,25 @@ int C3DModel::LoadModel(const char* path, const char* texturePath) {
 
   ClearGeometry();
   // Every announced number needs at least one character and one separator, so
-  // a header the rest of the file cannot hold is refused before any allocation.
+  // a header the rest of the file cannot hold is refused before any allocation
+  // (the counts are bounded first, so the sum cannot overflow).
+  if (v > INT32_MAX / 3 || t > INT32_MAX / 3) return 0;
   const int64_t numbers = 3 * v + 3 * t;
-  if (v > INT32_MAX / 3 || t > INT32_MAX / 3 ||
-      numbers > static_cast<int64_t>(reader.Remaining() / 2) + 1)
-    return 0;
+  if (numbers > static_cast<int64_t>(reader.Remaining() / 2) + 1) return 0;
 
   try {
     std::vector<double> pos(3 * static_cast<size_t>(v));
-    for (double& c : pos)
-      if (!reader.ReadDouble(c)) return 0;
+    for (double& c : pos) {
+      const TokenReader::Number read = reader.ReadCoordinate(c);
+      if (read == TokenReader::Number::kAbsurd) {
+        ShowMessageF(
+            "The model \"%s\" was not loaded: its coordinates must be finite numbers "
+            "between -1e15 and 1e15.",
+            path);
+        return 0;
+      }
+      if (read != TokenReader::Number::kRead) return 0;
+    }
     std::vector<int32_t> tri(3 * static_cast<size_t>(t));
     std::vector<double> nrm(pos.size(), 0.0);
     for (size_t k = 0; k < static_cast<size_t>(t); ++k) {

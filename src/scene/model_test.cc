@@ -84,6 +84,8 @@ TEST_F(ModelTest, MalformedFilesAreRejected) {
       {"1.5 0 0 0 0", true},
       {"400000000 400000000 1 2 3", false},  // counts the file cannot hold
       {"2147483647 2147483647 0", false},
+      {"9223372036854775807 9223372036854775807 0", false},  // 3 v + 3 t would overflow
+      {"3074457345618258603 1 0", false},
   };
   const std::string good = Write("good.lys", "3 1 0 0 0 1 0 0 0 1 0 0 1 2");
   for (const Case& c : cases) {
@@ -99,6 +101,26 @@ TEST_F(ModelTest, MalformedFilesAreRejected) {
   }
   C3DModel model;
   EXPECT_EQ(model.LoadModel((dir_ / "missing.lys").string().c_str(), nullptr), 0);
+}
+
+TEST_F(ModelTest, AbsurdCoordinatesAreRefusedWithAMessage) {
+  RecordingMessageSink sink;
+  const char* coordinates[] = {"1e16", "-2e15", "inf", "-inf", "nan", "1e400", "-1e309"};
+  for (const char* c : coordinates) {
+    C3DModel model;
+    const std::string path =
+        Write("absurd.lys", std::string("3 1 0 0 0 1 0 ") + c + " 0 1 0 0 1 2");
+    EXPECT_EQ(model.LoadModel(path.c_str(), nullptr), 0) << c;
+    EXPECT_EQ(model.GetVertexCount(), 0) << c;
+    ASSERT_EQ(sink.texts.size(), 1u) << c;
+    EXPECT_EQ(sink.texts[0], "The model \"" + path +
+                                 "\" was not loaded: its coordinates must be finite numbers "
+                                 "between -1e15 and 1e15.");
+    sink.texts.clear();
+  }
+  C3DModel edge;  // the bounds themselves are fine
+  EXPECT_EQ(edge.LoadModel(Write("edge.lys", "2 0 1e15 -1e15 0 0 0 0").c_str(), nullptr), 1);
+  EXPECT_TRUE(sink.texts.empty());
 }
 
 TEST_F(ModelTest, TextureLookupOrder) {

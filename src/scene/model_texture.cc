@@ -17,8 +17,11 @@ bool LoadTextureImage(const std::string& path, int& width, int& height, std::vec
   if (w <= 0 || h <= 0) return false;
   std::vector<uint8_t> out(3 * static_cast<size_t>(w) * static_cast<size_t>(h));
   std::vector<uint8_t> rgb(3 * static_cast<size_t>(w));
+  // Looked up once: an image of one column and many rows would otherwise spend
+  // its time rebuilding the colour table for every row.
+  const std::vector<Rgb> indexColours = impl->IndexColours();
   for (int y = 0; y < h; ++y) {
-    if (!impl->GetRowRGB(y, rgb.data())) return false;
+    if (!impl->GetRowRGB(y, rgb.data(), indexColours)) return false;
     uint8_t* row = &out[3 * static_cast<size_t>(w) * static_cast<size_t>(y)];
     for (int x = 0; x < w; ++x) {
       row[3 * x] = rgb[3 * x + 2];

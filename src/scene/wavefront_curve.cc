@@ -1,13 +1,15 @@
 #include "scene/wavefront_curve.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <istream>
 #include <string>
+#include <string_view>
+
+#include "base/number_text.h"
 
 namespace lumora {
 
@@ -27,22 +29,10 @@ bool SameWord(const std::string& token, const char* word) {
   return i == token.size();
 }
 
-// A whole-token real ("1.5e3", "+2", "-0.25"); false for words and partial numbers.
-bool ParseReal(const std::string& token, double& value) {
-  if (token.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  value = std::strtod(token.c_str(), &end);
-  return errno == 0 && end == token.c_str() + token.size() && std::isfinite(value);
-}
-
 // A whole-token integer in the range of int.
 bool ParseInt(const std::string& token, int& value) {
-  if (token.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  const long v = std::strtol(token.c_str(), &end, 10);
-  if (errno != 0 || end != token.c_str() + token.size() || v < INT_MIN || v > INT_MAX) return false;
+  long long v = 0;
+  if (!ParseInteger(token, v) || v < INT_MIN || v > INT_MAX) return false;
   value = static_cast<int>(v);
   return true;
 }
@@ -50,10 +40,13 @@ bool ParseInt(const std::string& token, int& value) {
 // The integer value a token starts with ("12abc" is 12, "1.9" is 1); false when
 // there is no digit after the sign or the value does not fit.
 bool LeadingInt(const std::string& token, long& value) {
-  errno = 0;
-  char* end = nullptr;
-  value = std::strtol(token.c_str(), &end, 10);
-  if (end == token.c_str() || errno != 0 || value < INT_MIN || value > INT_MAX) return false;
+  // A sign and the digits after it, read without the locale.
+  size_t end = token.size() > 0 && (token[0] == '+' || token[0] == '-') ? 1 : 0;
+  while (end < token.size() && token[end] >= '0' && token[end] <= '9') ++end;
+  long long v = 0;
+  if (!ParseInteger(std::string_view(token).substr(0, end), v) || v < INT_MIN || v > INT_MAX)
+    return false;
+  value = static_cast<long>(v);
   return true;
 }
 
@@ -183,11 +176,18 @@ BasisFunctions::BasisFunctions(int count, int degree, std::vector<double> knots,
   tables_[0].assign(static_cast<size_t>(degree_ + 1) * stride_, 0.0);
 }
 
+// The first i in [0, count) with u[i] <= t < u[i + 1] or u[i] < t <= u[i + 1],
+// found by bisection over the non-decreasing knots u[0..count] (a tube samples
+// the curve many times per control point, so a linear scan would make building
+// it quadratic). The first candidate is the knot interval that t closes, the
+// second the one it opens; no earlier interval satisfies either test.
 int BasisFunctions::Span(double t) const {
-  for (int i = 0; i < count_; ++i) {
-    const double a = knots_[i], b = knots_[i + 1];
-    if ((a <= t && t < b) || (a < t && t <= b)) return std::max(i, degree_);
-  }
+  const double* begin = knots_.data();
+  const double* end = begin + count_ + 1;
+  const int closes = static_cast<int>(std::lower_bound(begin, end, t) - begin) - 1;
+  if (closes >= 0 && closes < count_) return std::max(closes, degree_);
+  const int opens = static_cast<int>(std::upper_bound(begin, end, t) - begin) - 1;
+  if (opens >= 0 && opens < count_) return std::max(opens, degree_);
   return count_ - 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +119,32 @@ TEST(BasisFunctionsTest, BezierBasisAndDerivatives) {
       EXPECT_NEAR(basis.Value(1, k), d1[k], 1e-13);
       EXPECT_NEAR(basis.Value(2, k), d2[k], 1e-12);
       EXPECT_NEAR(basis.Value(3, k), d3[k], 1e-12);
+    }
+  }
+}
+
+// The non-zero functions start at the first knot interval [u_i, u_i+1) holding t
+// (or (u_i, u_i+1] at a right end), i >= degree, over repeated knots too.
+TEST(BasisFunctionsTest, SpanIsTheFirstIntervalHoldingT) {
+  const std::vector<std::vector<double>> knotLists = {
+      {0, 0, 0, 0, 0.25, 0.5, 0.5, 0.75, 1, 1, 1, 1},
+      {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1},
+      {0, 0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1, 1},
+  };
+  for (const std::vector<double>& u : knotLists) {
+    const int count = static_cast<int>(u.size()) - 4;
+    BasisFunctions basis(count, 3, u, true);
+    for (double t : {-0.1, 0.0, 0.05, 0.1, 0.25, 0.3, 0.5, 0.55, 0.75, 0.9, 1.0, 1.2}) {
+      int expected = count - 1;  // the definition, scanned
+      for (int i = 0; i < count; ++i)
+        if ((u[i] <= t && t < u[i + 1]) || (u[i] < t && t <= u[i + 1])) {
+          expected = std::max(i, 3);
+          break;
+        }
+      int first = -1, last = -1;
+      basis.Evaluate(t, 0, first, last);
+      EXPECT_EQ(last, expected) << "t " << t << " knots " << u.size();
+      EXPECT_EQ(first, expected - 3);
     }
   }
 }
