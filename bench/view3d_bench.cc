@@ -6,7 +6,9 @@
 // thread, no hand-off), and a bare Qt program: a window, a thread with its own GL
 // context that on request clears, draws one quad (or replays the model's display
 // list), reads the pixels back and swaps, and tells the user-interface thread.
-// The ratios are what the view's machinery costs.
+// The ratios are what the view's machinery costs. The capture figures' CPU column
+// is the whole process's (the rendering threads and Mesa's included), which holds
+// on a busy machine where the real time does not.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/view3d_bench
 
@@ -190,7 +192,8 @@ BENCHMARK(BM_Capture)
     ->Args({640, 480})
     ->Args({1024, 768})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void BM_RendererCapture(benchmark::State& state) {
   EnsureApplication();
@@ -242,6 +245,7 @@ BENCHMARK(BM_CaptureMillionTriangles)
     ->Args({640, 480})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->MinTime(3.0);
 
 // The bare Qt program: a window shown by the user-interface thread, a thread that
@@ -381,7 +385,8 @@ BENCHMARK(BM_BareQtCapture)
     ->Args({640, 480})
     ->Args({1024, 768})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void BM_BareQtCaptureMillionTriangles(benchmark::State& state) {
   BareQtCaptures(state, std::make_unique<GridSphere>(708));
@@ -390,6 +395,7 @@ BENCHMARK(BM_BareQtCaptureMillionTriangles)
     ->Args({640, 480})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->MinTime(3.0);
 
 }  // namespace
