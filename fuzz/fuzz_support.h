@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "base/draw_context.h"
@@ -16,13 +18,23 @@
 
 namespace lumora::fuzz {
 
-// Created on first use, removed at exit.
+// Created on first use, in memory where the system offers it (/dev/shm): the
+// saves a target makes flush every file to disk. Removed when the run ends.
 inline const std::string& ScratchFolder() {
   static const std::string folder = [] {
-    char name[] = "/tmp/lumora_fuzz_XXXXXX";
-    const char* made = ::mkdtemp(name);
-    if (made == nullptr) std::abort();
-    return std::string(made);
+    for (const char* base : {"/dev/shm", "/tmp"}) {
+      std::string name = std::string(base) + "/lumora_fuzz_XXXXXX";
+      if (::mkdtemp(name.data()) != nullptr) {
+        static std::string made;
+        made = name;
+        std::atexit([] {
+          std::error_code ec;
+          std::filesystem::remove_all(made, ec);
+        });
+        return name;
+      }
+    }
+    std::abort();
   }();
   return folder;
 }

@@ -29,6 +29,9 @@ LUMORA_PACKAGES=(
   # a decimal-comma locale (de_DE.UTF-8) without generating one: the text files
   # are tested under it
   locales-all
+  # fuzz targets: clang 14 with libFuzzer and its sanitizers (the runtime package);
+  # python3 reads the ThreadSanitizer logs of the view tests
+  clang-14 libclang-rt-14-dev python3
 )
 
 lumora_missing_packages() {

@@ -34,7 +34,13 @@ double ProjectOntoCurve(const Eval& eval, double t, double lo, double hi, bool u
         accepted = true;
         break;
       }
-      step *= 0.8;
+      // A step past the end of the range gives the same clamped point (and the
+      // same refusal) until it is short enough to land inside; a huge step from
+      // a nearly flat derivative would otherwise evaluate that point thousands of
+      // times. Shrink it that far without evaluating.
+      do {
+        step *= 0.8;
+      } while (step * step >= kTolerance && std::clamp(t + step, lo, hi) == next);
       if (step * step < kTolerance) break;
     }
     // A step that never got closer keeps the point we had.

@@ -13,6 +13,7 @@
 
 #include "base/archive.h"
 #include "contours/bspline.h"
+#include "scene/curve_projection.h"
 #include "testing/allocation_limit.h"
 #include "testing/files.h"
 
@@ -282,6 +283,24 @@ TEST_F(CurveSurfaceTest, RevolutionEndOfOpenMeridian) {
   const double endHeight = (20 + line.VerticalOffset()) * 0.1;
   EXPECT_NEAR(std::fabs(line.DistanceTo(1.0, endHeight + 0.5, 0.0)), 0.5, 1e-9);
   EXPECT_NEAR(std::fabs(line.DistanceTo(0.0, endHeight + 0.3, 1.4)), 0.5, 1e-9);
+}
+
+// Found by fuzzing: a meridian whose derivative is nearly zero where the search
+// starts makes the first step astronomically long. The shortened steps that still
+// land past the end of the range give the same clamped point; it is evaluated
+// once, not for each of the ~1600 shortenings.
+TEST(CurveProjectionTest, OvershootingStepsAreNotEvaluatedAgain) {
+  int evaluations = 0;
+  // C(t) = (t, 0, 0) on [0, 1], but the derivative reported points the other way
+  // and is tiny, so every step is a huge step away from q = (5, 0, 0).
+  auto eval = [&](double t, double* qc, double* d) {
+    ++evaluations;
+    qc[0] = 5.0 - t, qc[1] = 0.0, qc[2] = 0.0;
+    d[0] = -1e-150, d[1] = 0.0, d[2] = 0.0;
+  };
+  const double t = scene_internal::ProjectOntoCurve(eval, 0.5, 0.0, 1.0, true);
+  EXPECT_EQ(t, 0.5);  // no step got closer: the start stands
+  EXPECT_LT(evaluations, 100);
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ TEST_F(ViewStressTest, EverythingAtOnceWhileFramesAreDrawn) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   auto file = [&](const char* name) { return QDir(dir.path()).filePath(name).toStdString(); };
-  std::ofstream(file("tetra.lys")) << "4 4\n0 0 0  1 0 0  0 1 0  0 0 1\n0 2 1  0 1 3  0 3 2  1 2 3\n";
+  std::ofstream(file("tetra.lys"))
+      << "4 4\n0 0 0  1 0 0  0 1 0  0 0 1\n0 2 1  0 1 3  0 3 2  1 2 3\n";
   std::ofstream(file("cloud.lys")) << "3 0\n0.25 0.25 0.25  2 0 0  0 -1 0.5\n";
   std::ofstream(file("tube.obj"))
       << "g curve\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\ncstype bspline\ndeg 3\n"
