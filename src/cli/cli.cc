@@ -18,7 +18,8 @@ std::vector<OptionSpec> Concat(std::vector<OptionSpec> a, const std::vector<Opti
 std::vector<CommandSpec> BuildCommands() {
   std::vector<CommandSpec> c;
   c.push_back(
-      {"render", "SCENE", "Draw a scene from a turntable of views or a camera list, without a display.",
+      {"render", "SCENE",
+       "Draw a scene from a turntable of views or a camera list, without a display.",
        "SCENE is a primitive (cube, torus, cylinder, patch) or a .lys, .ply or .obj model.\n"
        "Writes PREFIX_NN.EXT with PREFIX_NN.pa (camera) and PREFIX_NN.snk (no contours) for\n"
        "every view, numbered as Save Project numbers a series, and PREFIX.opj, a project\n"
@@ -35,8 +36,9 @@ std::vector<CommandSpec> BuildCommands() {
                {"distance", "D", "turntable eye distance from the centre (12)"},
                {"fov", "DEG", "vertical field of view (45)"},
                {"up", "AXIS", "turntable axis: y (default) or z"},
-               {"cameras", "FILE", "camera list instead of the turntable: per line 12 numbers "
-                                   "(P row by row) or a .pa file"},
+               {"cameras", "FILE",
+                "camera list instead of the turntable: per line 12 numbers "
+                "(P row by row) or a .pa file"},
                {"cloud", "FILE", "a point cloud drawn with the scene (.lys, .ply, .xyz)"},
                {"range", "A..B", "only views A to B (from 0, inclusive)"},
                {"depth", "", "also PREFIX_NN.pfm depth maps"},
@@ -47,7 +49,9 @@ std::vector<CommandSpec> BuildCommands() {
                {"no-project", "", "do not write PREFIX.opj"}},
               PrimitiveOptions()),
        1, 1, RunRender});
-  c.push_back({"export", "PROJECT.opj", "Export a project's images as a numbered series.",
+  c.push_back({"export",
+               "PROJECT.opj",
+               "Export a project's images as a numbered series.",
                "As Export Images: PREFIX_N.EXT with .pa and .snk (or .sa) companions. An\n"
                "unconverted picture that already exists at its name is left as it is.",
                {{"out", "PREFIX", "series prefix (required)"},
@@ -57,8 +61,12 @@ std::vector<CommandSpec> BuildCommands() {
                 {"images", "LIST", "only these images, e.g. 0,2,5-7 (default all)"},
                 {"range", "A..B", "only images A to B, named as in a full export"},
                 {"sa", "", "silhouettes as text files (.sa) instead of .snk"}},
-               1, 1, RunExport});
-  c.push_back({"snake", "IMAGE", "Move the contours of IMAGE's .snk onto the image edges.",
+               1,
+               1,
+               RunExport});
+  c.push_back({"snake",
+               "IMAGE",
+               "Move the contours of IMAGE's .snk onto the image edges.",
                "Runs MoveToEdges on every contour, --steps times or until converged, and\n"
                "writes the contours back to the .snk (or to --out).",
                {{"steps", "K", "moves per contour (default: until converged, at most 50)"},
@@ -68,7 +76,9 @@ std::vector<CommandSpec> BuildCommands() {
                 {"strongest", "", "take the strongest edge rather than the nearest peak"},
                 {"snap", "", "snap the normals to the axes"},
                 {"out", "FILE", "write the contours here instead of IMAGE's .snk"}},
-               1, 1, RunSnake});
+               1,
+               1,
+               RunSnake});
   c.push_back(
       {"diff", "SCENE CLOUD", "Distances of a point cloud's points to a scene's surface.",
        "Prints the mean, RMS and maximum distance (signed mean too where the surface is\n"
@@ -77,18 +87,34 @@ std::vector<CommandSpec> BuildCommands() {
                {"csv", "FILE", "per-point distances as CSV: x,y,z,distance"}},
               PrimitiveOptions()),
        2, 2, RunDiff});
-  c.push_back({"convert", "IN OUT", "Convert an image file to another format.",
+  c.push_back({"convert",
+               "IN OUT",
+               "Convert an image file to another format.",
                "The formats follow the extensions: bmp, jpg, gif (read only), png, pgm/ppm.",
                {{"grey", "", "write 8-bit grey"}},
-               2, 2, RunConvert});
-  c.push_back({"calibrate", "POINTS", "A camera from 3D-2D correspondences.",
+               2,
+               2,
+               RunConvert});
+  c.push_back({"calibrate",
+               "POINTS",
+               "A camera from 3D-2D correspondences.",
                "POINTS holds one correspondence per line: X Y Z u v (at least 6, in general\n"
                "position). Prints P and its K, R, t; --out writes P as a .pa file.",
                {{"out", "FILE.pa", "write the camera matrix"}},
-               1, 1, RunCalibrate});
-  c.push_back({"info", "FILE", "What a project, model, point cloud or image holds.", "", {}, 1, 1,
+               1,
+               1,
+               RunCalibrate});
+  c.push_back({"info",
+               "FILE",
+               "What a project, model, point cloud or image holds.",
+               "",
+               {},
+               1,
+               1,
                RunInfo});
-  c.push_back({"cameras", "PROJECT.opj", "Write a project's cameras for reconstruction tools.",
+  c.push_back({"cameras",
+               "PROJECT.opj",
+               "Write a project's cameras for reconstruction tools.",
                "COLMAP text (cameras.txt with PINHOLE fx fy cx cy, images.txt, empty\n"
                "points3D.txt) and/or OpenCV YAML (camera matrix, zero distortion, R and t per\n"
                "view), each in that tool's pixel convention. Skew, which PINHOLE cannot hold,\n"
@@ -96,7 +122,9 @@ std::vector<CommandSpec> BuildCommands() {
                "out.",
                {{"colmap", "DIR", "write the COLMAP text files into DIR"},
                 {"opencv", "FILE", "write an OpenCV YAML file"}},
-               1, 1, RunCameras});
+               1,
+               1,
+               RunCameras});
   return c;
 }
 
@@ -181,8 +209,8 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   Invocation inv{*spec, {}, out, err, stderrIsTerminal};
   bool help = false;
   std::string error;
-  if (!ParseArguments(*spec, std::vector<std::string>(args.begin() + 1, args.end()), inv.args,
-                      help, error))
+  if (!ParseArguments(*spec, std::vector<std::string>(args.begin() + 1, args.end()), inv.args, help,
+                      error))
     return static_cast<int>(inv.Usage(error));
   if (help) {
     PrintCommandHelp(*spec, out);

@@ -161,7 +161,8 @@ Exit RunExport(Invocation& inv) {
   std::error_code ec;
   request.prefixPath = std::filesystem::absolute(out, ec).lexically_normal().string();
   const std::string base = SeriesBase(request.prefixPath);
-  if (!DirectoryPrefix(base).empty()) std::filesystem::create_directories(DirectoryPrefix(base), ec);
+  if (!DirectoryPrefix(base).empty())
+    std::filesystem::create_directories(DirectoryPrefix(base), ec);
   if (n == 0) return Exit::Done;
 
   if (inv.args.Has("range")) {
@@ -323,7 +324,8 @@ Exit RunConvert(Invocation& inv) {
       }
     image = std::move(grey);
   }
-  if (!WriteViaTemporary(out, [&](const std::string& temp) { return image.Save(temp, format) == 1; }))
+  if (!WriteViaTemporary(out,
+                         [&](const std::string& temp) { return image.Save(temp, format) == 1; }))
     return inv.Fail(out + ": cannot write the image");
   return Exit::Done;
 }
@@ -353,7 +355,8 @@ Exit RunCalibrate(Invocation& inv) {
     rows.push_back({v[0], v[1], v[2], v[3], v[4]});
   }
   const int n = static_cast<int>(rows.size());
-  if (n < 6) return inv.Fail(path + ": needs at least 6 correspondences, found " + std::to_string(n));
+  if (n < 6)
+    return inv.Fail(path + ": needs at least 6 correspondences, found " + std::to_string(n));
   CMatrix X(3, n), x(2, n);
   for (int i = 0; i < n; ++i) {
     for (int k = 0; k < 3; ++k) X.data[k * n + i] = rows[i][k];
@@ -409,9 +412,8 @@ Exit RunInfo(Invocation& inv) {
     for (int i = 0; i < doc.GetImageCount(); ++i) {
       const CImageFile* image = doc.GetImage(i);
       const CSnake* snake = doc.GetSnake(i);
-      inv.out << "  " << i << ": " << doc.GetImagePath(i).Text() << "  " << image->GetWidth()
-              << "x" << image->GetHeight() << ", "
-              << (doc.GetCamera(i) ? "camera" : "no camera") << ", "
+      inv.out << "  " << i << ": " << doc.GetImagePath(i).Text() << "  " << image->GetWidth() << "x"
+              << image->GetHeight() << ", " << (doc.GetCamera(i) ? "camera" : "no camera") << ", "
               << (snake ? snake->GetSplines().size() : 0) << " contours\n";
     }
     return Exit::Done;
@@ -440,17 +442,16 @@ Exit RunInfo(Invocation& inv) {
   }
   const ModelFormat mf = ModelFormatOfPath(path);
   if (mf != ModelFormat::Unknown) {
-    std::unique_ptr<C3DModel> model =
-        mf == ModelFormat::Xyz ? nullptr : ImportMesh(path, error);
+    std::unique_ptr<C3DModel> model = mf == ModelFormat::Xyz ? nullptr : ImportMesh(path, error);
     if (!model) model = ImportPointCloud(path, error);
     if (!model) return inv.Fail(path + ": " + error);
     const auto& v = model->Vertices();
     double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     for (size_t i = 0; i + 2 < v.size(); i += 3)
-      for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], v[i + k]), hi[k] = std::max(hi[k], v[i + k]);
-    inv.out << (model->GetTriangleCount() ? "mesh: " : "point cloud: ")
-            << model->GetVertexCount() << " vertices, " << model->GetTriangleCount()
-            << " triangles\n"
+      for (int k = 0; k < 3; ++k)
+        lo[k] = std::min(lo[k], v[i + k]), hi[k] = std::max(hi[k], v[i + k]);
+    inv.out << (model->GetTriangleCount() ? "mesh: " : "point cloud: ") << model->GetVertexCount()
+            << " vertices, " << model->GetTriangleCount() << " triangles\n"
             << "bounds: " << Num(lo[0]) << " " << Num(lo[1]) << " " << Num(lo[2]) << " .. "
             << Num(hi[0]) << " " << Num(hi[1]) << " " << Num(hi[2]) << "\n";
     if (model->GetTriangleCount())
@@ -481,7 +482,8 @@ Exit RunCameras(Invocation& inv) {
   if (!OpenProject(project, doc, error)) return inv.Fail(error);
   std::vector<CameraView> views;
   std::error_code ec;
-  const std::string projectPath = std::filesystem::absolute(project, ec).lexically_normal().string();
+  const std::string projectPath =
+      std::filesystem::absolute(project, ec).lexically_normal().string();
   for (int i = 0; i < doc.GetImageCount(); ++i) {
     const CCameraMatrix* cam = doc.GetCamera(i);
     if (!cam || !cam->Is3x4()) continue;

@@ -24,8 +24,8 @@ bool ParseWhole(const std::string& text, long long& out) {
   return !text.empty() && ec == std::errc() && end == text.data() + text.size();
 }
 
-bool ParseArguments(const CommandSpec& spec, const std::vector<std::string>& argv,
-                    ParsedArgs& out, bool& help, std::string& error) {
+bool ParseArguments(const CommandSpec& spec, const std::vector<std::string>& argv, ParsedArgs& out,
+                    bool& help, std::string& error) {
   help = false;
   bool optionsEnded = false;
   for (size_t i = 0; i < argv.size(); ++i) {
@@ -78,8 +78,8 @@ bool ParseArguments(const CommandSpec& spec, const std::vector<std::string>& arg
   }
   const int n = static_cast<int>(out.positional.size());
   if (n < spec.minPositional) {
-    error = "missing argument" + std::string(spec.minPositional - n > 1 ? "s " : " ") +
-            spec.arguments;
+    error =
+        "missing argument" + std::string(spec.minPositional - n > 1 ? "s " : " ") + spec.arguments;
     return false;
   }
   if (n > spec.maxPositional) {
@@ -133,8 +133,8 @@ bool Invocation::Int(const std::string& name, int fallback, int lo, int hi, int&
   return true;
 }
 
-bool Invocation::Double(const std::string& name, double fallback, double lo, double hi,
-                        double& out, std::string& error) const {
+bool Invocation::Double(const std::string& name, double fallback, double lo, double hi, double& out,
+                        std::string& error) const {
   if (!args.Has(name)) {
     out = fallback;
     return true;

@@ -69,7 +69,8 @@ Sphere BoundingSphere(const C3DObject* a, const C3DObject* b) {
     if (!o) continue;
     const auto& v = o->Vertices();
     for (size_t i = 0; i + 2 < v.size(); i += 3)
-      for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], v[i + k]), hi[k] = std::max(hi[k], v[i + k]);
+      for (int k = 0; k < 3; ++k)
+        lo[k] = std::min(lo[k], v[i + k]), hi[k] = std::max(hi[k], v[i + k]);
   }
   Sphere s;
   if (lo[0] > hi[0]) return s;
@@ -167,7 +168,8 @@ bool ReadCameraList(const std::string& path, std::vector<std::array<double, 12>>
         return false;
       }
     } else if (v.size() != 12) {
-      error = where + "expected the 12 numbers of a 3 x 4 camera, found " + std::to_string(v.size());
+      error =
+          where + "expected the 12 numbers of a 3 x 4 camera, found " + std::to_string(v.size());
       return false;
     }
     std::array<double, 12> P;
@@ -255,8 +257,9 @@ Exit RunRender(Invocation& inv) {
   if (up != "y" && up != "z") return inv.Usage("--up: expected y or z");
   if (inv.args.Has("cameras") && (inv.args.Has("views") || inv.args.Has("elevation") ||
                                   inv.args.Has("distance") || inv.args.Has("fov")))
-    return inv.Usage("--cameras replaces the turntable options (--views, --elevation, "
-                     "--distance, --fov)");
+    return inv.Usage(
+        "--cameras replaces the turntable options (--views, --elevation, "
+        "--distance, --fov)");
 
   bool usage = false;
   std::shared_ptr<C3DObject> model = LoadScene(inv, inv.args.positional[0], error, usage);
@@ -325,10 +328,9 @@ Exit RunRender(Invocation& inv) {
     if (zNearOpt > 0) view.zNear = zNearOpt;
     if (zFarOpt > 0) view.zFar = zFarOpt;
     if (!(view.zNear < view.zFar)) return inv.Usage("--near must be below --far");
-    view.projection = cameras.empty()
-                          ? view3d::PerspectiveMatrix(fov, static_cast<double>(w) / h, view.zNear,
-                                                      view.zFar)
-                          : ProjectionFromK(K, w, h, view.zNear, view.zFar);
+    view.projection = cameras.empty() ? view3d::PerspectiveMatrix(fov, static_cast<double>(w) / h,
+                                                                  view.zNear, view.zFar)
+                                      : ProjectionFromK(K, w, h, view.zNear, view.zFar);
     views.push_back(view);
   }
 
@@ -340,7 +342,8 @@ Exit RunRender(Invocation& inv) {
   std::error_code ec;
   const std::string prefix = std::filesystem::absolute(out, ec).lexically_normal().string();
   const std::string base = SeriesBase(prefix);
-  if (!DirectoryPrefix(base).empty()) std::filesystem::create_directories(DirectoryPrefix(base), ec);
+  if (!DirectoryPrefix(base).empty())
+    std::filesystem::create_directories(DirectoryPrefix(base), ec);
   const char* ext = ExtensionOfFormat(format);
   auto hook = std::make_shared<ProjectionHook>();
   SceneRenderer renderer(nullptr, hook);
@@ -357,6 +360,8 @@ Exit RunRender(Invocation& inv) {
 
   ImageWriteOptions options;
   options.format = format;
+  // PGM holds grey pictures only.
+  if (format == ImageFormatCode::Pnm) options.colorMode = ColorMode::Grayscale;
   const bool depth = inv.args.Has("depth"), silhouettes = inv.args.Has("silhouettes"),
              masked = inv.args.Has("masked");
   ProgressBar progress(inv, "render", last - first + 1);

@@ -46,7 +46,8 @@ void NoteIntrinsics(const CameraView& view, const PinholeCamera& cam, bool skewD
     const double shift = std::abs(skew) * view.height / fy;
     notes.push_back(view.imageName + ": camera skew " + ExactNumber(skew) +
                     (skewDropped ? " cannot be held by PINHOLE and was dropped (moves points by up "
-                                   "to " + ExactNumber(shift) + " pixels)"
+                                   "to " +
+                                       ExactNumber(shift) + " pixels)"
                                  : " kept in the camera matrix"));
   }
   if (std::abs(fx - fy) > 1e-9 * fx)
@@ -65,8 +66,8 @@ bool DecomposeAll(const std::vector<CameraView>& views, std::vector<PinholeCamer
 }
 
 void WriteMatrix(std::ostream& out, const char* name, int rows, int cols, const double* data) {
-  out << "      " << name << ": !!opencv-matrix\n         rows: " << rows << "\n         cols: "
-      << cols << "\n         dt: d\n         data: [ ";
+  out << "      " << name << ": !!opencv-matrix\n         rows: " << rows
+      << "\n         cols: " << cols << "\n         dt: d\n         data: [ ";
   for (int i = 0; i < rows * cols; ++i) out << (i ? ", " : "") << ExactNumber(data[i]);
   out << " ]\n";
 }
@@ -185,8 +186,9 @@ bool WriteOpenCvYaml(const std::string& path, const std::vector<CameraView>& vie
       K[2] -= 0.5;
       K[5] += 0.5;
       const double zeros[5] = {0, 0, 0, 0, 0};
-      out << "   -\n      name: \"" << views[i].imageName << "\"\n      image_width: "
-          << views[i].width << "\n      image_height: " << views[i].height << "\n";
+      out << "   -\n      name: \"" << views[i].imageName
+          << "\"\n      image_width: " << views[i].width
+          << "\n      image_height: " << views[i].height << "\n";
       WriteMatrix(out, "camera_matrix", 3, 3, K.data());
       WriteMatrix(out, "distortion_coefficients", 1, 5, zeros);
       WriteMatrix(out, "R", 3, 3, cams[i].R.data());

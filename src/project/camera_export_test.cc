@@ -62,10 +62,10 @@ std::vector<CameraView> TestViews() {
   const std::array<double, 9> Kaniso = {900, 0, 300, 0, 700, 250.25, 0, 0, 1};
   std::vector<CameraView> views;
   views.push_back({"a_0.png", 640, 480, Compose(K, Rotation(0, 1, 0, 0), {0, 0, 12}, 1)});
-  views.push_back({"a_1.png", 640, 480,
-                   Compose(K, Rotation(0.3, -0.8, 0.5, 2.1), {0.5, -1.25, 10}, -3.5)});
-  views.push_back({"a_2.png", 640, 480,
-                   Compose(Kaniso, Rotation(1, 1, 1, 3.0), {-2, 0.75, 9}, 0.01)});
+  views.push_back(
+      {"a_1.png", 640, 480, Compose(K, Rotation(0.3, -0.8, 0.5, 2.1), {0.5, -1.25, 10}, -3.5)});
+  views.push_back(
+      {"a_2.png", 640, 480, Compose(Kaniso, Rotation(1, 1, 1, 3.0), {-2, 0.75, 9}, 0.01)});
   return views;
 }
 
@@ -121,11 +121,10 @@ TEST(CameraExportTest, ColmapTextRebuildsEveryCamera) {
     std::getline(imgs, points);
     EXPECT_TRUE(points.empty());
     EXPECT_GE(qw, 0.0);
-    const std::array<double, 9> R = {1 - 2 * (qy * qy + qz * qz), 2 * (qx * qy - qz * qw),
-                                     2 * (qx * qz + qy * qw),     2 * (qx * qy + qz * qw),
-                                     1 - 2 * (qx * qx + qz * qz), 2 * (qy * qz - qx * qw),
-                                     2 * (qx * qz - qy * qw),     2 * (qy * qz + qx * qw),
-                                     1 - 2 * (qx * qx + qy * qy)};
+    const std::array<double, 9> R = {
+        1 - 2 * (qy * qy + qz * qz), 2 * (qx * qy - qz * qw),     2 * (qx * qz + qy * qw),
+        2 * (qx * qy + qz * qw),     1 - 2 * (qx * qx + qz * qz), 2 * (qy * qz - qx * qw),
+        2 * (qx * qz - qy * qw),     2 * (qy * qz + qx * qw),     1 - 2 * (qx * qx + qy * qy)};
     ASSERT_EQ(name, views[id - 1].imageName);
     ExpectSameCamera(Compose(Ks.at(camId), R, t, 1), views[id - 1].P, name);
     ++seen;
@@ -151,9 +150,9 @@ std::vector<double> YamlMatrix(const std::string& text, const std::string& name,
 TEST(CameraExportTest, OpenCvYamlKeepsSkewAndRebuildsEveryCamera) {
   auto views = TestViews();
   // A skewed camera: the YAML holds it, COLMAP's PINHOLE cannot and says so.
-  views.push_back({"a_3.png", 320, 200,
-                   Compose({500, 7.5, 160, 0, 510, 99, 0, 0, 1}, Rotation(-1, 2, 0.5, -1.2),
-                           {1, 2, 15}, 2)});
+  views.push_back(
+      {"a_3.png", 320, 200,
+       Compose({500, 7.5, 160, 0, 510, 99, 0, 0, 1}, Rotation(-1, 2, 0.5, -1.2), {1, 2, 15}, 2)});
   const std::string dir = Folder("lumora_opencv");
   std::vector<std::string> notes;
   std::string error;

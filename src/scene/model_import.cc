@@ -1,10 +1,10 @@
 #include "scene/model_import.h"
 
-#include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <assimp/Importer.hpp>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -16,7 +16,6 @@
 #include <new>
 #include <unordered_map>
 #include <vector>
-
 
 namespace lumora {
 
@@ -45,7 +44,8 @@ class ImportedModel final : public C3DModel {
         for (int c = 0; c < 3; ++c) nrm[3 * static_cast<size_t>(idx[i]) + c] += n[c];
     }
     for (size_t i = 0; i < nrm.size(); i += 3) {
-      const double len = std::sqrt(nrm[i] * nrm[i] + nrm[i + 1] * nrm[i + 1] + nrm[i + 2] * nrm[i + 2]);
+      const double len =
+          std::sqrt(nrm[i] * nrm[i] + nrm[i + 1] * nrm[i + 1] + nrm[i + 2] * nrm[i + 2]);
       if (len > 0.0 && std::isfinite(len))
         for (int c = 0; c < 3; ++c) nrm[i + c] /= len;
       else
@@ -115,10 +115,12 @@ void Tokens(std::string_view line, std::vector<std::string_view>& out) {
   out.clear();
   size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r' || line[i] == ','))
+    while (i < line.size() &&
+           (line[i] == ' ' || line[i] == '\t' || line[i] == '\r' || line[i] == ','))
       ++i;
     const size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != ',')
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' &&
+           line[i] != ',')
       ++i;
     if (i > start) out.push_back(line.substr(start, i - start));
   }
@@ -132,12 +134,13 @@ PlyType PlyTypeOf(std::string_view name) {
   static const struct {
     const char* name;
     PlyType type;
-  } table[] = {{"char", PlyType::Int8},     {"int8", PlyType::Int8},       {"uchar", PlyType::Uint8},
-               {"uint8", PlyType::Uint8},   {"short", PlyType::Int16},     {"int16", PlyType::Int16},
-               {"ushort", PlyType::Uint16}, {"uint16", PlyType::Uint16},   {"int", PlyType::Int32},
-               {"int32", PlyType::Int32},   {"uint", PlyType::Uint32},     {"uint32", PlyType::Uint32},
-               {"float", PlyType::Float32}, {"float32", PlyType::Float32}, {"double", PlyType::Float64},
-               {"float64", PlyType::Float64}};
+  } table[] = {
+      {"char", PlyType::Int8},      {"int8", PlyType::Int8},       {"uchar", PlyType::Uint8},
+      {"uint8", PlyType::Uint8},    {"short", PlyType::Int16},     {"int16", PlyType::Int16},
+      {"ushort", PlyType::Uint16},  {"uint16", PlyType::Uint16},   {"int", PlyType::Int32},
+      {"int32", PlyType::Int32},    {"uint", PlyType::Uint32},     {"uint32", PlyType::Uint32},
+      {"float", PlyType::Float32},  {"float32", PlyType::Float32}, {"double", PlyType::Float64},
+      {"float64", PlyType::Float64}};
   for (const auto& e : table)
     if (name == e.name) return e.type;
   return PlyType::Invalid;
@@ -310,7 +313,20 @@ bool ParsePlyHeader(const std::string& bytes, PlyEncoding& encoding,
   return true;
 }
 
-bool ReadPlyVertices(const std::string& bytes, std::vector<double>& pos, std::string& error) {
+// Appends the fan triangulation of one polygon (i0, i1, i2), (i0, i2, i3), ...
+void AddPolygon(const std::vector<int64_t>& face, std::vector<int32_t>& tris, bool& badIndex) {
+  for (int64_t i : face)
+    if (i < 0 || i > INT32_MAX) badIndex = true;
+  if (badIndex) return;
+  for (size_t j = 1; j + 1 < face.size(); ++j)
+    tris.insert(tris.end(), {static_cast<int32_t>(face[0]), static_cast<int32_t>(face[j]),
+                             static_cast<int32_t>(face[j + 1])});
+}
+
+// Reads the vertex positions of a PLY file and, when `tris` is given, its faces
+// (the list property "vertex_indices" or "vertex_index", polygons as fans).
+bool ReadPly(const std::string& bytes, std::vector<double>& pos, std::vector<int32_t>* tris,
+             std::string& error) {
   PlyEncoding encoding = PlyEncoding::Ascii;
   std::vector<PlyElement> elements;
   size_t at = 0;
@@ -319,8 +335,16 @@ bool ReadPlyVertices(const std::string& bytes, std::vector<double>& pos, std::st
   std::vector<std::string_view> tok;
   size_t asciiLine = 0;
 
+  bool haveVertices = false, badIndex = false;
+  std::vector<int64_t> face;
   for (const PlyElement& element : elements) {
-    const bool isVertex = element.name == "vertex";
+    const bool isVertex = element.name == "vertex" && !haveVertices;
+    int faceProp = -1;
+    if (tris && element.name == "face")
+      for (size_t i = 0; i < element.properties.size(); ++i)
+        if (element.properties[i].IsList() && (element.properties[i].name == "vertex_indices" ||
+                                               element.properties[i].name == "vertex_index"))
+          faceProp = static_cast<int>(i);
     int xyz[3] = {-1, -1, -1};
     if (isVertex) {
       for (size_t i = 0; i < element.properties.size(); ++i)
@@ -337,7 +361,8 @@ bool ReadPlyVertices(const std::string& bytes, std::vector<double>& pos, std::st
       if (element.count > INT32_MAX / 3 ||
           element.count * static_cast<int64_t>(element.properties.size()) >
               static_cast<int64_t>(bytes.size() - at)) {
-        error = "PLY announces " + std::to_string(element.count) + " vertices, more than the file holds";
+        error = "PLY announces " + std::to_string(element.count) +
+                " vertices, more than the file holds";
         return false;
       }
       pos.resize(3 * static_cast<size_t>(element.count));
@@ -345,8 +370,8 @@ bool ReadPlyVertices(const std::string& bytes, std::vector<double>& pos, std::st
     if (encoding == PlyEncoding::Ascii) {
       for (int64_t r = 0; r < element.count; ++r) {
         const size_t end = bytes.find('\n', at);
-        const std::string_view line =
-            std::string_view(bytes).substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const std::string_view line = std::string_view(bytes).substr(
+            at, end == std::string::npos ? std::string::npos : end - at);
         at = end == std::string::npos ? bytes.size() : end + 1;
         ++asciiLine;
         Tokens(line, tok);
@@ -363,9 +388,18 @@ bool ReadPlyVertices(const std::string& bytes, std::vector<double>& pos, std::st
           }
           if (prop.IsList()) {
             int64_t n = 0;
-            if (!ParseInt(tok[k], n) || n < 0) {
+            if (!ParseInt(tok[k], n) || n < 0 || n > static_cast<int64_t>(tok.size())) {
               error = "PLY body line " + std::to_string(asciiLine) + ": bad list count";
               return false;
+            }
+            if (faceProp == static_cast<int>(i)) {
+              face.assign(static_cast<size_t>(n), 0);
+              for (int64_t j = 0; j < n; ++j)
+                if (k + 1 + j >= tok.size() || !ParseInt(tok[k + 1 + j], face[j])) {
+                  error = "PLY body line " + std::to_string(asciiLine) + ": bad vertex index";
+                  return false;
+                }
+              AddPolygon(face, *tris, badIndex);
             }
             k += 1 + static_cast<size_t>(n);
             continue;
@@ -439,15 +473,29 @@ bool ReadPlyVertices(const std::string& bytes, std::vector<double>& pos, std::st
               }
               n = static_cast<size_t>(c);
             }
+            if (n > bytes.size()) {
+              error = "PLY file ends inside the " + element.name + " element";
+              return false;
+            }
             const size_t size = n * PlySize(prop.type);
             if (size > bytes.size() - at) {
               error = "PLY file ends inside the " + element.name + " element";
               return false;
             }
+            if (faceProp == static_cast<int>(i)) {
+              face.resize(n);
+              for (size_t j = 0; j < n; ++j) {
+                const double v =
+                    ReadBinary(bytes.data() + at + j * PlySize(prop.type), prop.type, swap);
+                face[j] = v >= 0 && v <= INT32_MAX ? static_cast<int64_t>(v) : -1;
+              }
+              AddPolygon(face, *tris, badIndex);
+            }
             if (isVertex && !prop.IsList())
               for (int c = 0; c < 3; ++c)
                 if (xyz[c] == static_cast<int>(i))
-                  pos[3 * static_cast<size_t>(r) + c] = ReadBinary(bytes.data() + at, prop.type, swap);
+                  pos[3 * static_cast<size_t>(r) + c] =
+                      ReadBinary(bytes.data() + at, prop.type, swap);
             at += size;
           }
         }
@@ -459,11 +507,24 @@ bool ReadPlyVertices(const std::string& bytes, std::vector<double>& pos, std::st
           error = "PLY vertex with a coordinate that is not a finite number";
           return false;
         }
-      return true;
+      haveVertices = true;
+      if (!tris) return true;  // a cloud needs nothing after its vertices
     }
   }
-  error = "PLY file has no vertex element";
-  return false;
+  if (!haveVertices) {
+    error = "PLY file has no vertex element";
+    return false;
+  }
+  if (tris) {
+    const size_t v = pos.size() / 3;
+    for (int32_t i : *tris)
+      if (static_cast<size_t>(i) >= v) badIndex = true;
+    if (badIndex) {
+      error = "a face refers to a vertex that does not exist";
+      return false;
+    }
+  }
+  return true;
 }
 
 bool ReadXyz(const std::string& bytes, std::vector<double>& pos, std::string& error) {
@@ -537,7 +598,8 @@ std::unique_ptr<C3DModel> ImportWithAssimp(const std::string& path, std::string&
   }
   Assimp::Importer importer;
   // Points and lines are not part of a triangle model.
-  importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+  importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
+                              aiPrimitiveType_POINT | aiPrimitiveType_LINE);
   const aiScene* scene =
       importer.ReadFile(path, aiProcess_Triangulate | aiProcess_PreTransformVertices |
                                   aiProcess_SortByPType | aiProcess_ValidateDataStructure);
@@ -562,8 +624,8 @@ std::unique_ptr<C3DModel> ImportWithAssimp(const std::string& path, std::string&
         error = "a vertex coordinate is not a finite number";
         return nullptr;
       }
-      pos.insert(pos.end(), {static_cast<double>(p.x), static_cast<double>(p.y),
-                             static_cast<double>(p.z)});
+      pos.insert(pos.end(),
+                 {static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z)});
     }
     for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
       const aiFace& face = mesh->mFaces[f];
@@ -577,6 +639,24 @@ std::unique_ptr<C3DModel> ImportWithAssimp(const std::string& path, std::string&
       }
     }
   }
+  if (tri.empty()) {
+    error = "the file holds no triangles";
+    return nullptr;
+  }
+  WeldVertices(pos, tri);
+  auto model = MakeModel(std::move(pos), std::move(tri));
+  if (!model) error = "the mesh is too large";
+  return model;
+}
+
+// PLY meshes are read here rather than by the mesh library: it loops forever on
+// a header cut short, and this reader is the cloud reader anyway.
+std::unique_ptr<C3DModel> ImportPlyMesh(const std::string& path, std::string& error) {
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes, error)) return nullptr;
+  std::vector<double> pos;
+  std::vector<int32_t> tri;
+  if (!ReadPly(bytes, pos, &tri, error)) return nullptr;
   if (tri.empty()) {
     error = "the file holds no triangles";
     return nullptr;
@@ -605,10 +685,9 @@ std::unique_ptr<C3DModel> LoadLys(const std::string& path, std::string& error) {
 ModelFormat ModelFormatOfPath(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
   const size_t dot = path.rfind('.');
-  const std::string ext =
-      dot == std::string::npos || (slash != std::string::npos && dot < slash)
-          ? std::string()
-          : Lower(path.substr(dot + 1));
+  const std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                              ? std::string()
+                              : Lower(path.substr(dot + 1));
   if (ext == "lys") return ModelFormat::Lys;
   if (ext == "ply") return ModelFormat::Ply;
   if (ext == "obj") return ModelFormat::Obj;
@@ -634,6 +713,7 @@ std::unique_ptr<C3DModel> ImportMesh(const std::string& path, std::string& error
         return model;
       }
       case ModelFormat::Ply:
+        return ImportPlyMesh(path, error);
       case ModelFormat::Obj:
         return ImportWithAssimp(path, error);
       case ModelFormat::Xyz:
@@ -661,7 +741,7 @@ std::unique_ptr<C3DModel> ImportPointCloud(const std::string& path, std::string&
     std::string bytes;
     if (!ReadWholeFile(path, bytes, error)) return nullptr;
     std::vector<double> pos;
-    const bool ok = format == ModelFormat::Ply ? ReadPlyVertices(bytes, pos, error)
+    const bool ok = format == ModelFormat::Ply ? ReadPly(bytes, pos, nullptr, error)
                                                : ReadXyz(bytes, pos, error);
     if (!ok) return nullptr;
     if (pos.empty()) {

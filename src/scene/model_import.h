@@ -17,7 +17,8 @@ enum class ModelFormat { Lys, Ply, Obj, Xyz, Unknown };
 // The format named by the path's extension (any letter case).
 ModelFormat ModelFormatOfPath(const std::string& path);
 
-// Reads a triangle mesh (".lys", ".ply", ".obj") into a new model: vertices at
+// Reads a triangle mesh (".lys"; ".ply" with our own reader, which also reads the
+// clouds; ".obj" through Assimp) into a new model: vertices at
 // the same position are merged (so a mesh whose faces were written with their
 // own corners is one connected surface again), vertex normals are the
 // area-weighted face normals, as for ".lys". Texture coordinates and normals in

@@ -44,7 +44,8 @@ const int kOctaFaces[8][3] = {{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4},
 
 std::string OctaLys() {
   std::string s = "6 8\n";
-  for (const auto& v : kOcta) s += std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]) + "\n";
+  for (const auto& v : kOcta)
+    s += std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]) + "\n";
   for (const auto& f : kOctaFaces)
     s += std::to_string(f[0]) + " " + std::to_string(f[1]) + " " + std::to_string(f[2]) + "\n";
   return s;
@@ -55,14 +56,17 @@ std::string OctaPlyAscii() {
       "ply\nformat ascii 1.0\ncomment written by the test\nelement vertex 6\n"
       "property float x\nproperty float y\nproperty float z\n"
       "element face 8\nproperty list uchar int vertex_indices\nend_header\n";
-  for (const auto& v : kOcta) s += std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]) + "\n";
+  for (const auto& v : kOcta)
+    s += std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]) + "\n";
   for (const auto& f : kOctaFaces)
-    s += "3 " + std::to_string(f[0]) + " " + std::to_string(f[1]) + " " + std::to_string(f[2]) + "\n";
+    s += "3 " + std::to_string(f[0]) + " " + std::to_string(f[1]) + " " + std::to_string(f[2]) +
+         "\n";
   return s;
 }
 
 std::string OctaPlyBinary(bool big) {
-  std::string s = std::string("ply\nformat ") + (big ? "binary_big_endian" : "binary_little_endian") +
+  std::string s = std::string("ply\nformat ") +
+                  (big ? "binary_big_endian" : "binary_little_endian") +
                   " 1.0\nelement vertex 6\nproperty double x\nproperty double y\n"
                   "property double z\nproperty uchar red\n"
                   "element face 8\nproperty list uchar uint vertex_indices\nend_header\n";
@@ -80,11 +84,14 @@ std::string OctaPlyBinary(bool big) {
 // The same octahedron as OBJ, with or without texture coordinates and normals
 std::string OctaObj(bool withExtras) {
   std::string s = "# written by the test\no octa\n";
-  for (const auto& v : kOcta) s += "v " + std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]) + "\n";
+  for (const auto& v : kOcta)
+    s += "v " + std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]) +
+         "\n";
   if (withExtras) s += "vt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\n";
   for (const auto& f : kOctaFaces) {
     s += "f";
-    for (int i : f) s += withExtras ? " " + std::to_string(i + 1) + "/1/1" : " " + std::to_string(i + 1);
+    for (int i : f)
+      s += withExtras ? " " + std::to_string(i + 1) + "/1/1" : " " + std::to_string(i + 1);
     s += "\n";
   }
   return s;
@@ -97,10 +104,13 @@ TEST(ModelImportTest, MeshesOfEveryFormatMatchTheLysModel) {
   const struct {
     const char* name;
     std::string bytes;
-  } cases[] = {{"octa_ascii.ply", OctaPlyAscii()},  {"octa_le.ply", OctaPlyBinary(false)},
-               {"octa_be.ply", OctaPlyBinary(true)}, {"octa_plain.obj", OctaObj(false)},
+  } cases[] = {{"octa_ascii.ply", OctaPlyAscii()},
+               {"octa_le.ply", OctaPlyBinary(false)},
+               {"octa_be.ply", OctaPlyBinary(true)},
+               {"octa_plain.obj", OctaObj(false)},
                {"octa_extras.OBJ", OctaObj(true)}};
-  const double probes[][3] = {{0, 0, 0}, {2, 0.1, 0.3}, {0.2, 0.2, 0.2}, {-0.5, 1.5, -2}, {0.1, -0.9, 0}};
+  const double probes[][3] = {
+      {0, 0, 0}, {2, 0.1, 0.3}, {0.2, 0.2, 0.2}, {-0.5, 1.5, -2}, {0.1, -0.9, 0}};
   for (const auto& c : cases) {
     auto mesh = ImportMesh(Write(c.name, c.bytes), error);
     ASSERT_TRUE(mesh) << c.name << ": " << error;
@@ -164,17 +174,21 @@ TEST(ModelImportTest, PointCloudsFromPlyAndXyz) {
       "ply\r\nformat ascii 1.0\r\nelement vertex 3\r\nproperty double x\r\nproperty double y\r\n"
       "property double z\r\nend_header\r\n";
   for (const auto& p : points)
-    ascii += std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + "\r\n";
+    ascii +=
+        std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + "\r\n";
   std::string xyz = "# x y z r g b\n\n";
   for (const auto& p : points)
-    xyz += std::to_string(p[0]) + "\t" + std::to_string(p[1]) + " " + std::to_string(p[2]) + " 255 0 0\n";
+    xyz += std::to_string(p[0]) + "\t" + std::to_string(p[1]) + " " + std::to_string(p[2]) +
+           " 255 0 0\n";
 
   const struct {
     const char* name;
     std::string bytes;
     double tolerance;
-  } cases[] = {{"cloud_le.ply", le, 1e-6}, {"cloud_be.ply", be, 0},
-               {"cloud_ascii.ply", ascii, 1e-6}, {"cloud.xyz", xyz, 1e-6}};
+  } cases[] = {{"cloud_le.ply", le, 1e-6},
+               {"cloud_be.ply", be, 0},
+               {"cloud_ascii.ply", ascii, 1e-6},
+               {"cloud.xyz", xyz, 1e-6}};
   for (const auto& c : cases) {
     std::string error;
     auto cloud = ImportPointCloud(Write(c.name, c.bytes), error);
@@ -194,7 +208,8 @@ TEST(ModelImportTest, BrokenFilesGiveAnErrorLine) {
   truncated.resize(truncated.size() - 5);
   std::string shortCloud =
       "ply\nformat binary_little_endian 1.0\nelement vertex 1000000\nproperty float x\n"
-      "property float y\nproperty float z\nend_header\n" + std::string(24, '\0');
+      "property float y\nproperty float z\nend_header\n" +
+      std::string(24, '\0');
   const struct {
     const char* name;
     std::string bytes;
@@ -203,7 +218,8 @@ TEST(ModelImportTest, BrokenFilesGiveAnErrorLine) {
       {"empty.ply", "", true},
       {"noend.ply", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\n", true},
       {"noformat.ply", "ply\nelement vertex 1\nproperty float x\nend_header\n1\n", true},
-      {"noxyz.ply", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float u\nend_header\n1\n", true},
+      {"noxyz.ply", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float u\nend_header\n1\n",
+       true},
       {"word.ply",
        "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
        "property float z\nend_header\n1 two 3\n",
@@ -214,6 +230,18 @@ TEST(ModelImportTest, BrokenFilesGiveAnErrorLine) {
       {"nothing.xyz", "# only a comment\n", true},
       {"cloud.abc", "1 2 3\n", true},
       {"truncated.ply", truncated, false},
+      {"noend_mesh.ply", "ply\nformat ascii 1.0\nelement vertex 3\n", false},
+      {"badindex.ply",
+       "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+       "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n"
+       "0 0 0\n1 0 0\n0 1 0\n3 0 1 7\n",
+       false},
+      {"hugelist.ply",
+       "ply\nformat binary_little_endian 1.0\nelement vertex 1\nproperty float x\n"
+       "property float y\nproperty float z\nelement face 1\n"
+       "property list uint int vertex_indices\nend_header\n" +
+           std::string(12, '\0') + std::string("\xff\xff\xff\x7f", 4),
+       false},
       {"badindex.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n", false},
       {"nofaces.obj", "v 0 0 0\nv 1 0 0\n", false},
       {"garbage.obj", std::string("\x01\x02\xff\xfe garbage", 13), false},
