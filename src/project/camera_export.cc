@@ -39,18 +39,20 @@ std::array<double, 4> QuaternionOf(const std::array<double, 9>& R) {
 // What PINHOLE and OpenCV's matrix make of K, as notes for the user.
 void NoteIntrinsics(const CameraView& view, const PinholeCamera& cam, bool skewDropped,
                     std::vector<std::string>& notes) {
+  // Below these, skew and unequal focal lengths are the rounding of a matrix file
+  // (".pa" keeps seven digits), not a property of the camera.
   const double fx = cam.K[0], fy = cam.K[4], skew = cam.K[1];
-  if (std::abs(skew) > 1e-9 * fx) {
-    // Dropping the skew moves a pixel by skew * y / z: y / z is at most the
-    // image height over fy at the bottom corners.
-    const double shift = std::abs(skew) * view.height / fy;
+  // Dropping the skew moves a pixel by skew * y / z: y / z is at most the image
+  // height over fy at the bottom corners.
+  const double shift = std::abs(skew) * view.height / fy;
+  if (shift > 1e-3) {
     notes.push_back(view.imageName + ": camera skew " + ExactNumber(skew) +
                     (skewDropped ? " cannot be held by PINHOLE and was dropped (moves points by up "
                                    "to " +
                                        ExactNumber(shift) + " pixels)"
                                  : " kept in the camera matrix"));
   }
-  if (std::abs(fx - fy) > 1e-9 * fx)
+  if (std::abs(fx - fy) > 1e-5 * fx)
     notes.push_back(view.imageName + ": non-square pixels, fy / fx = " + ExactNumber(fy / fx));
 }
 

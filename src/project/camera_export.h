@@ -38,7 +38,9 @@ struct CameraView {
 // left pixel at (0.5, 0.5), so cy is ours plus one). Every file goes through a
 // temporary. Camera skew, which PINHOLE cannot hold, is dropped with a note in
 // `notes` saying by how many pixels that moves the image corners; non-square
-// pixels (fx != fy), which it holds, are noted too. False with `error` when a
+// pixels (fx != fy), which it holds, are noted too. Skew that moves no corner by
+// a thousandth of a pixel and focal lengths equal to 1e-5 are the rounding of a
+// matrix file and go unmentioned. False with `error` when a
 // camera cannot be taken apart or a file cannot be written.
 [[nodiscard]] bool WriteColmapText(const std::string& folder, const std::vector<CameraView>& views,
                                    std::vector<std::string>& notes, std::string& error);
