@@ -308,7 +308,9 @@ TEST(CliTest, CamerasOfARenderedSeriesMatchTheirMatrixFiles) {
     for (int k = 0; k < 12; ++k)
       EXPECT_NEAR(rebuilt[k], stored[k] / n, 1e-7 * std::max(100.0, std::abs(rebuilt[k])))
           << name << " " << k;
-    if (id == 3) EXPECT_LT(q[0], 0.9);  // a view turned well away from the first
+    if (id == 3) {
+      EXPECT_LT(q[0], 0.9);  // a view turned well away from the first
+    }
     ++seen;
   }
   EXPECT_EQ(seen, 5);
@@ -418,7 +420,7 @@ TEST(CliTest, SnakeMovesAContourOntoADisc) {
   const CBSpline& contour = *moved.GetSplines()[0];
   for (int seg = 0; seg < contour.GetSegmentCount(); ++seg) {
     double x, y;
-    contour.PointAt(seg, 0.5, x, y);
+    ASSERT_TRUE(contour.PointAt(seg, 0.5, x, y));
     sum += std::abs(std::hypot(x - 50, y - 50) - 20);
     ++n;
   }
