@@ -11,6 +11,8 @@ LUMORA_PACKAGES=(
   # answers the status bar's CAP/NUM/SCRL)
   qt6-base-dev libqt6opengl6-dev libx11-dev
   libgl-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
+  # PLY and OBJ meshes for the model import and the batch commands
+  libassimp-dev
   # image codecs
   libjpeg62-turbo-dev libpng-dev zlib1g-dev
   # tests and benchmarks

@@ -31,6 +31,8 @@ const std::vector<FileFilter>& ProjectFilters() {
 
 const std::vector<FileFilter>& ModelFilters() {
   static const std::vector<FileFilter> filters = {{"ASCII Model File (*.lys)", "*.lys"},
+                                                  {"PLY Mesh (*.ply)", "*.ply"},
+                                                  {"Wavefront Mesh (*.obj)", "*.obj"},
                                                   {"All Model Files (*.*)", "*.*"}};
   return filters;
 }
@@ -47,7 +49,9 @@ const std::vector<FileFilter>& SurfaceOfRevolutionFilters() {
 }
 
 const std::vector<FileFilter>& PointCloudFilters() {
-  static const std::vector<FileFilter> filters = {{"ASCII Model File (*.lys)", "*.lys"}};
+  static const std::vector<FileFilter> filters = {{"ASCII Model File (*.lys)", "*.lys"},
+                                                  {"PLY Point Cloud (*.ply)", "*.ply"},
+                                                  {"XYZ Point Cloud (*.xyz)", "*.xyz"}};
   return filters;
 }
 

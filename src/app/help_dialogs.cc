@@ -12,7 +12,7 @@
 #include <iterator>
 #include <utility>
 
-#include "app/version.h"
+#include "base/version.h"
 
 namespace lumora {
 

@@ -1,20 +1,24 @@
-// Lumora: the desktop program.
+// Lumora: the desktop program and its batch commands.
 //
-//   lumora [project.opj]
-//   lumora --version
+//   lumora [project.opj]          the window, with no project or the one named
+//   lumora COMMAND [options]      a batch command, without any display
+//   lumora help | --version
 //
-// Starts with no project open, or with the project named on the command line.
+// Batch command lines never start the toolkit, so they run where there is no X
+// server at all.
 
-#include <cstdio>
-#include <cstring>
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
 
 #include "app/lumora_app.h"
-#include "app/version.h"
+#include "cli/cli.h"
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("Lumora Version %s\n", lumora::kVersionLabel);
-    return 0;
-  }
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (lumora::cli::IsBatchCommandLine(args))
+    return lumora::cli::RunBatch(args, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
   return lumora::RunDesktop(argc, argv);
 }

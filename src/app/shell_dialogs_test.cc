@@ -90,7 +90,8 @@ TEST_F(ShellDialogsTest, ImportsOpenImagesAndTheDifference) {
   frame_->OnCommand(cmd::kNewProject);
   const std::string model = WriteFile(
       dir_ / "tetra.lys", "4 4\n0 0 0  1 0 0  0 1 0  0 0 1\n0 2 1  0 1 3  0 3 2  1 2 3\n");
-  script_.Answer(ExpectTypes({"ASCII Model File (*.lys)", "All Model Files (*.*)"},
+  script_.Answer(ExpectTypes({"ASCII Model File (*.lys)", "PLY Mesh (*.ply)",
+                              "Wavefront Mesh (*.obj)", "All Model Files (*.*)"},
                              ChooseFiles({QString::fromStdString(model)})));
   frame_->GeneralBar()->actions().at(8)->trigger();  // Import Model
   ASSERT_NE(Doc()->GetModel(), nullptr);
@@ -107,8 +108,9 @@ TEST_F(ShellDialogsTest, ImportsOpenImagesAndTheDifference) {
   // One point at distance 1 from the default cube (edge 2).
   TriggerMenu({"&Model", "&Primitives", "Cube"});
   const std::string cloud = WriteFile(dir_ / "cloud.lys", "1 0\n2 0 0\n");
-  script_.Answer(
-      ExpectTypes({"ASCII Model File (*.lys)"}, ChooseFiles({QString::fromStdString(cloud)})));
+  script_.Answer(ExpectTypes(
+      {"ASCII Model File (*.lys)", "PLY Point Cloud (*.ply)", "XYZ Point Cloud (*.xyz)"},
+      ChooseFiles({QString::fromStdString(cloud)})));
   TriggerMenu({"&Model", "Import Point &Cloud ..."});
   ASSERT_NE(Doc()->GetPointCloud(), nullptr);
   script_.Answer(ExpectMessage("Average distance to the surface is 1.000000\n"));

@@ -11,6 +11,7 @@
 #include "scene/curve_surfaces.h"
 #include "scene/model.h"
 #include "scene/model_difference.h"
+#include "scene/model_import.h"
 #include "scene/primitives.h"
 #include "scene/scene_object.h"
 
@@ -40,6 +41,20 @@ void CLumoraDoc::OnPrimitive(int commandId) {
 void CLumoraDoc::OnImportModel(const std::string& path) {
   if (!IsRegularFile(path)) return;  // the scene model stays as it was
   SetModel(nullptr);
+  if (ModelFormatOfPath(path) == ModelFormat::Ply || ModelFormatOfPath(path) == ModelFormat::Obj) {
+    // Meshes of other tools: a file that does not load says why, and leaves an
+    // empty model in the slot as a broken ".lys" does.
+    std::string error;
+    std::unique_ptr<C3DObject> mesh =
+        Built([&]() -> std::unique_ptr<C3DObject> { return ImportMesh(path, error); });
+    if (!mesh) {
+      ShowMessageF("Cannot import the model '%s': %s.", path.c_str(), error.c_str());
+      mesh = Built([] { return std::make_unique<C3DModel>(); });
+    }
+    SetModel(std::move(mesh));
+    RefreshViews();
+    return;
+  }
   // A failed load leaves the new model empty in the slot.
   SetModel(Built([&]() -> std::unique_ptr<C3DObject> {
     auto model = std::make_unique<C3DModel>();
@@ -90,7 +105,14 @@ void CLumoraDoc::OnImportSurfaceOfRevolution(const std::string& path) {
 void CLumoraDoc::OnImportPointCloud(const std::string& path) {
   SetPointCloud(nullptr);
   const bool exists = IsRegularFile(path);
+  const ModelFormat format = ModelFormatOfPath(path);
   SetPointCloud(Built([&]() -> std::unique_ptr<C3DObject> {
+    if (exists && (format == ModelFormat::Ply || format == ModelFormat::Xyz)) {
+      std::string error;
+      if (auto cloud = ImportPointCloud(path, error)) return cloud;
+      ShowMessageF("Cannot import the point cloud '%s': %s.", path.c_str(), error.c_str());
+      return std::make_unique<C3DModel>();
+    }
     auto cloud = std::make_unique<C3DModel>();
     if (exists) static_cast<void>(cloud->LoadModel(path.c_str(), nullptr));  // empty on failure
     return cloud;

@@ -46,6 +46,42 @@ TEST(SceneCommandsTest, DifferenceNeedsModelAndCloud) {
   EXPECT_EQ(messages.texts[1], messages.texts[0]);
 }
 
+// Meshes and clouds of other tools come in through the same commands.
+TEST(SceneCommandsTest, ImportsPlyObjAndXyz) {
+  ScratchFolder dir("commands_formats");
+  // A tetrahedron as ASCII PLY and as OBJ, a cloud of two points as XYZ.
+  std::ofstream(dir / "tet.ply") << "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\n"
+                                    "property float y\nproperty float z\nelement face 4\n"
+                                    "property list uchar int vertex_indices\nend_header\n"
+                                    "0 0 0\n1 0 0\n0 1 0\n0 0 1\n"
+                                    "3 0 2 1\n3 0 1 3\n3 0 3 2\n3 1 2 3\n";
+  std::ofstream(dir / "tet.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n"
+                                    "f 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n";
+  std::ofstream(dir / "cloud.xyz") << "0 0 -1\n2 0 0 # a comment\n";
+  std::ofstream(dir / "broken.ply") << "ply\nformat ascii 1.0\n";
+  CLumoraDoc doc;
+  RecordingMessageSink messages;
+  for (const char* name : {"tet.ply", "tet.obj"}) {
+    doc.OnImportModel(dir / name);
+    ASSERT_NE(doc.GetModel(), nullptr) << name;
+    EXPECT_EQ(doc.GetModel()->GetVertexCount(), 4) << name;
+    EXPECT_EQ(doc.GetModel()->GetTriangleCount(), 4) << name;
+  }
+  doc.OnImportPointCloud(dir / "cloud.xyz");
+  ASSERT_NE(doc.GetPointCloud(), nullptr);
+  EXPECT_EQ(doc.GetPointCloud()->GetVertexCount(), 2);
+  // (0, 0, -1) is 1 below the face z = 0; (2, 0, 0) is 1 beyond the vertex (1, 0, 0).
+  doc.OnComputeDifference();
+  ASSERT_EQ(messages.texts.size(), 1u);
+  EXPECT_EQ(messages.texts[0], "Average distance to the surface is 1.000000\n");
+  doc.OnImportModel(dir / "broken.ply");
+  ASSERT_NE(doc.GetModel(), nullptr);
+  EXPECT_EQ(doc.GetModel()->GetVertexCount(), 0);
+  ASSERT_EQ(messages.texts.size(), 2u);
+  EXPECT_NE(messages.texts[1].find("Cannot import the model"), std::string::npos);
+  EXPECT_NE(messages.texts[1].find("broken.ply"), std::string::npos);
+}
+
 // Commands that run out of memory end without an exception: a primitive that
 // cannot be built leaves the slot empty, a difference without room for its
 // distances shows no result.
