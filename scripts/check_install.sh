@@ -44,5 +44,7 @@ page=$prefix/share/man/man1/lumora.1
 [ -f "$page" ] || fail "manual page missing"
 text=$(MANWIDTH=80 man -l "$page" 2>&1) || fail "man -l cannot read the manual page"
 grep -q 'lumora - workbench for computer vision' <<<"$text" || fail "manual page has no NAME line"
-echo "$text" | grep -q 'render' || fail "manual page lists no commands"
+for word in render export snake diff convert calibrate info cameras --range --version; do
+  grep -q -- "$word" <<<"$text" || fail "manual page does not mention $word"
+done
 echo "installed tree checked in $prefix"

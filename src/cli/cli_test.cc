@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/archive.h"
+#include "cli/manual_page.h"
 #include "contours/bspline.h"
 #include "contours/snake.h"
 #include "images/image_file.h"
@@ -101,6 +102,35 @@ TEST(CliTest, HelpVersionAndExitStatus) {
     r = Lumora(c.args);
     EXPECT_EQ(r.status, c.status) << c.args[0];
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+}
+
+// The manual page lists what `lumora help` does: every command with every option,
+// written as roff shows a minus sign; no line is a stray request.
+TEST(CliTest, ManualPageListsEveryCommandAndOption) {
+  std::ostringstream page;
+  WriteManualPage(page);
+  const std::string text = page.str();
+  EXPECT_EQ(text.rfind(".TH LUMORA 1 ", 0), 0u);
+  for (const CommandSpec& c : Commands()) {
+    EXPECT_NE(text.find(".SS \"" + c.name), std::string::npos) << c.name;
+    for (const OptionSpec& o : c.options) {
+      std::string roff;
+      for (char ch : o.name) roff += ch == '-' ? std::string("\\-") : std::string(1, ch);
+      const std::string tag =
+          o.value.empty() ? "\n.B \\-\\-" + roff + "\n" : "\n.BI \"\\-\\-" + roff + " \" ";
+      EXPECT_NE(text.find(tag), std::string::npos) << c.name << " --" << o.name;
+    }
+  }
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] != '.') continue;
+    const std::string request = line.substr(1, line.find(' ') - 1);
+    EXPECT_TRUE(request == "TH" || request == "SH" || request == "SS" || request == "PP" ||
+                request == "TP" || request == "B" || request == "BI" || request == "I" ||
+                request == "BR" || request == "RI" || request == "IR" || request == "br" ||
+                request == "nf" || request == "fi" || request == "RS" || request == "RE")
+        << line;
   }
 }
 
