@@ -300,10 +300,15 @@ class BareQtCapture {
     const bool ok = context.create() && context.makeCurrent(&m_window);
     GLuint list = 0;
     if (ok) {
+      // The camera view's state for its scene: depth test, back faces culled, lit,
+      // blended.
       glEnable(GL_DEPTH_TEST);
+      glEnable(GL_CULL_FACE);
       glEnable(GL_LIGHTING);
       glEnable(GL_LIGHT0);
       glEnable(GL_COLOR_MATERIAL);
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       glClearColor(1, 1, 1, 0);
       if (m_model) {
         list = glGenLists(1);
@@ -334,10 +339,10 @@ class BareQtCapture {
       glLoadIdentity();
       glTranslated(0, 0, -view3d::kInitialDistance);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      glColor3d(0.4, 0.3, 0.7);
       if (list) {
         glCallList(list);
       } else {
-        glColor3d(0.4, 0.3, 0.7);
         glBegin(GL_QUADS);
         glVertex3d(-0.5, -0.5, 0);
         glVertex3d(0.5, -0.5, 0);

@@ -26,7 +26,9 @@ using Polygon = std::vector<PolygonPoint>;
 // 0..3. Crossings are computed in exact integer arithmetic, so the rule holds
 // to the pixel. Vertices are used as given; keep them within +-2^30.
 //
-// Cost: one pass over the rows each edge spans, then one pass over the mask.
+// Cost: one step (no division) per row each edge spans, then a word-at-a-time pass
+// over each row between its first and last crossing; the rest of the mask is only
+// cleared or filled.
 void EvenOddFill(const std::vector<Polygon>& polygons, uint8_t* mask, int rows, int cols);
 
 }  // namespace lumora

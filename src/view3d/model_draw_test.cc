@@ -4,14 +4,20 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "scene/model.h"
+#include "scene/scene_object.h"
+#include "scene/scene_snapshot.h"
+#include "view3d/label_font.h"
 #include "view3d/offscreen_context.h"
 #include "view3d/scene_object_cache.h"
+#include "view3d/scene_renderer.h"
 
 namespace lumora {
 
@@ -124,6 +130,91 @@ TEST(ModelDrawTest, TextureLiesOnTheYZPlane) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   cache.Release();
   EXPECT_EQ(cache.Size(), 0);
+}
+
+}  // namespace
+
+}  // namespace lumora
+
+namespace lumora {
+
+namespace {
+
+// A font of made-up glyphs: 7 x 9 bit patterns that differ from code to code, with
+// origins and advances that make neighbours overlap or leave gaps.
+LabelFont PatternFont() {
+  LabelFont font;
+  for (int code = 0; code < static_cast<int>(font.size()); ++code) {
+    LabelGlyph& g = font[code];
+    if (code == ' ') {
+      g.advance = 5;  // no bitmap, only an advance
+      continue;
+    }
+    g.width = 7;
+    g.height = 9;
+    g.xorig = code % 3 - 1;
+    g.yorig = code % 2;
+    g.advance = 6 + code % 3;
+    g.bits.resize(9);
+    uint32_t h = 2166136261u ^ static_cast<uint32_t>(code);
+    for (uint8_t& row : g.bits) {
+      h = (h ^ (h >> 13)) * 16777619u;
+      row = static_cast<uint8_t>(h & 0xFE);  // 7 columns used
+    }
+  }
+  return font;
+}
+
+// The frame's statistics line, "Imported Model: ...", drawn at raster position
+// (0, 0): each glyph's set bit (column c, row r) lies on pixel (pen - xorig + c,
+// r - yorig), the pen moving on by each glyph's advance. Pixels the line does not
+// cover keep the background.
+TEST(LabelDrawTest, StatisticsLineHasEveryGlyphPixelAndNoOther) {
+  constexpr int kW = 400, kH = 300;
+  OffscreenContext gl(kW, kH);
+  if (!gl.Ready()) GTEST_SKIP() << "no GL context on this display";
+  const LabelFont font = PatternFont();
+  SceneRenderer renderer(&font);
+  renderer.Initialise();
+  FrameInputs inputs;
+  inputs.width = kW;
+  inputs.height = kH;
+  inputs.aspect = static_cast<float>(kW) / kH;
+  inputs.showAxis = true;
+  auto scene = std::make_shared<SceneSnapshot>();
+  scene->model = std::make_shared<C3DObject>();  // nothing to draw but its statistics
+  inputs.scene = scene;
+  // Twice: the second frame draws the line the first one put together.
+  for (int frame = 0; frame < 2; ++frame) {
+    renderer.Render(inputs);
+    CapturedFrame captured;
+    ASSERT_TRUE(renderer.ReadBackCapture(captured));
+    const std::string line = "Imported Model: 0 triangles, 0 vertices";
+    std::vector<uint8_t> expected(static_cast<size_t>(kW) * 12, 0);
+    int pen = 0;
+    for (unsigned char code : line) {
+      const LabelGlyph& g = font[code];
+      for (int r = 0; r < g.height; ++r)
+        for (int c = 0; c < g.width; ++c) {
+          const int x = pen - g.xorig + c, y = r - g.yorig;
+          if ((g.bits[r] >> (7 - c)) & 1 && x >= 0 && x < kW && y >= 0 && y < 12)
+            expected[y * kW + x] = 1;
+        }
+      pen += g.advance;
+    }
+    int glyphPixels = 0;
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < kW; ++x) {
+        uint8_t r, g, b;
+        captured.image.GetPixelRGB(x, y, r, g, b);
+        const bool black = r == 0 && g == 0 && b == 0;
+        const bool white = r == 255 && g == 255 && b == 255;
+        glyphPixels += expected[y * kW + x];
+        ASSERT_TRUE(expected[y * kW + x] ? black : white) << frame << ": " << x << "," << y;
+      }
+    EXPECT_GT(glyphPixels, 100);
+  }
+  renderer.Release();
 }
 
 }  // namespace

@@ -21,10 +21,6 @@ namespace {
 // The label font's glyph of character code c is display list kFontListBase + c.
 constexpr unsigned kFontListBase = 60000;
 
-void DrawText(const char* text) {
-  glCallLists(static_cast<GLsizei>(std::strlen(text)), GL_UNSIGNED_BYTE, text);
-}
-
 // A pyramid with its apex at the camera centre and its base, 0.8 x 0.6, at
 // distance 1.2 along the viewing direction (camera coordinates, z forward).
 void DrawCameraGlyph() {
@@ -113,10 +109,15 @@ void SceneRenderer::Render(const FrameInputs& in) {
   glLoadMatrixd(in.modelview.data());
   glPolygonMode(GL_FRONT_AND_BACK, in.wireframe ? GL_LINE : GL_FILL);
   if (in.wireframe) glLineWidth(0.5f);
-  if (in.cullBackFaces)
+  // Lighting both sides only matters where back faces are seen; with them culled,
+  // one-sided lighting gives the front faces the same colours for half the work.
+  if (in.cullBackFaces) {
     glEnable(GL_CULL_FACE);
-  else
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+  } else {
     glDisable(GL_CULL_FACE);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+  }
 
   if (m_hooks) m_hooks->BeforeScene(in);
   DrawScene(in.scene.get());
@@ -212,7 +213,6 @@ void SceneRenderer::DrawAxes(const SceneSnapshot* scene) {
   glPushMatrix();
   glLoadIdentity();
   glColor3d(0, 0, 0);
-  glListBase(kFontListBase);
   static const double ends[3][3] = {{3, 0, 0}, {0, 3, 0}, {0, 0, 3}};
   static const char* const names[3] = {"x", "y", "z"};
   for (int i = 0; i < 3; ++i) {
@@ -221,7 +221,7 @@ void SceneRenderer::DrawAxes(const SceneSnapshot* scene) {
                    &wz) != GL_TRUE)
       continue;
     glRasterPos2i(static_cast<GLint>(wx), static_cast<GLint>(wy));
-    DrawText(names[i]);
+    DrawTextLine(names[i]);
   }
   char line[96];
   const C3DObject* model = scene ? scene->model.get() : nullptr;
@@ -230,17 +230,78 @@ void SceneRenderer::DrawAxes(const SceneSnapshot* scene) {
     std::snprintf(line, sizeof line, "Imported Model: %d triangles, %d vertices",
                   model->GetTriangleCount(), model->GetVertexCount());
     glRasterPos2i(0, 0);
-    DrawText(line);
+    DrawTextLine(line);
   }
   if (cloud) {
     std::snprintf(line, sizeof line, "Point Cloud: %d vertices", cloud->GetVertexCount());
     glRasterPos2i(0, 20);
-    DrawText(line);
+    DrawTextLine(line);
   }
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
+}
+
+void SceneRenderer::DrawTextLine(const std::string& text) {
+  auto it = std::find_if(m_texts.begin(), m_texts.end(),
+                         [&](const TextBitmap& t) { return t.text == text; });
+  if (it == m_texts.end()) {
+    // A glyph drawn with the pen at p covers columns p - xorig .. and rows -yorig ..
+    // of the raster position; the line's bitmap spans all of them.
+    TextBitmap t;
+    t.text = text;
+    int left = 0, bottom = 0, right = 0, top = 0, pen = 0;
+    bool any = false;
+    for (unsigned char code : text) {
+      if (code >= m_font->size()) continue;  // no list, so no bitmap and no advance
+      const LabelGlyph& g = (*m_font)[code];
+      if (g.width > 0 && g.height > 0 && !g.bits.empty()) {
+        const int x0 = pen - g.xorig, y0 = -g.yorig;
+        left = any ? std::min(left, x0) : x0;
+        bottom = any ? std::min(bottom, y0) : y0;
+        right = any ? std::max(right, x0 + g.width) : x0 + g.width;
+        top = any ? std::max(top, y0 + g.height) : y0 + g.height;
+        any = true;
+      }
+      pen += g.advance;
+    }
+    t.advance = pen;
+    if (any) {
+      t.width = right - left;
+      t.height = top - bottom;
+      t.xorig = -left;
+      t.yorig = -bottom;
+      const int rowBytes = (t.width + 7) / 8;
+      t.bits.assign(static_cast<size_t>(rowBytes) * t.height, 0);
+      pen = 0;
+      for (unsigned char code : text) {
+        if (code >= m_font->size()) continue;
+        const LabelGlyph& g = (*m_font)[code];
+        const int glyphRowBytes = (g.width + 7) / 8;
+        if (g.width > 0 && g.height > 0 &&
+            g.bits.size() >= static_cast<size_t>(glyphRowBytes) * g.height) {
+          const int x0 = pen - g.xorig - left, y0 = -g.yorig - bottom;
+          for (int r = 0; r < g.height; ++r)
+            for (int c = 0; c < g.width; ++c)
+              if ((g.bits[r * glyphRowBytes + c / 8] >> (7 - c % 8)) & 1) {
+                const int x = x0 + c;
+                t.bits[(y0 + r) * rowBytes + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+              }
+        }
+        pen += g.advance;
+      }
+    }
+    if (m_texts.size() >= 8) m_texts.erase(m_texts.begin());
+    m_texts.push_back(std::move(t));
+    it = m_texts.end() - 1;
+  }
+  GLint alignment = 4;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glBitmap(it->width, it->height, static_cast<float>(it->xorig), static_cast<float>(it->yorig),
+           static_cast<float>(it->advance), 0.0f, it->bits.empty() ? nullptr : it->bits.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 }
 
 bool SceneRenderer::ReadBackCapture(CapturedFrame& out) {

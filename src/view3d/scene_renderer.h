@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "images/image_file.h"
@@ -118,6 +119,10 @@ class SceneRenderer {
   bool HasFailed(const C3DObject& object) const;
   void DrawCameraGlyphs(const std::vector<view3d::Mat4>& glyphs);
   void DrawAxes(const SceneSnapshot* scene);
+  // Draws a line of label text at the current raster position as one bitmap (the
+  // glyphs put together, the same pixels as one bitmap a character), kept for the
+  // next frames: a software renderer pays for every bitmap it is given.
+  void DrawTextLine(const std::string& text);
 
   struct ObjectKey {
     uint64_t id = 0;
@@ -128,6 +133,12 @@ class SceneRenderer {
   std::shared_ptr<RenderHooks> m_hooks;
   SceneObjectCache m_cache;
   bool m_fontLists = false;
+  struct TextBitmap {
+    std::string text;
+    int width = 0, height = 0, xorig = 0, yorig = 0, advance = 0;
+    std::vector<uint8_t> bits;  // rows bottom to top, whole bytes, leftmost bit first
+  };
+  std::vector<TextBitmap> m_texts;       // the lines drawn lately
   const C3DObject* m_drawing = nullptr;  // the object being drawn, during DrawObject
   std::vector<ObjectKey> m_failed;       // objects whose drawing threw
 };
