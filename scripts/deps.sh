@@ -20,7 +20,7 @@ LUMORA_PACKAGES=(
   # off-screen OpenGL without a window system (drawing tests, the renderer's benchmark peers)
   libegl-dev
   # test oracles and benchmark references only (the product never links them)
-  libgif-dev liblapacke-dev
+  libgif-dev
   # benchmark peers only: OpenBLAS's dgesvd (numerics_bench links it directly),
   # OpenCV's fillPoly (project_bench) and Sobel gradient (photo_bench)
   libopenblas-dev libopencv-imgproc-dev
