@@ -11,12 +11,12 @@
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build-rel/bench/cli_bench
 
-#include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <assimp/Importer.hpp>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -59,8 +59,8 @@ void BM_RenderCommand(benchmark::State& state) {
                       sink, sink, false) != 0)
       state.SkipWithError("render failed");
   }
-  state.counters["views_per_s"] =
-      benchmark::Counter(static_cast<double>(views) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["views_per_s"] = benchmark::Counter(
+      static_cast<double>(views) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
