@@ -26,8 +26,7 @@ std::array<unsigned char, 3> Blend(const double (*stops)[3], int count, double s
 }  // namespace
 
 std::unique_ptr<CDistanceCloud> CDistanceCloud::Make(const C3DObject& cloud,
-                                                     std::vector<double> distances,
-                                                     bool isSigned) {
+                                                     std::vector<double> distances, bool isSigned) {
   if (distances.size() != static_cast<size_t>(cloud.GetVertexCount())) return nullptr;
   auto base = MakeModel(cloud.Vertices(), {});
   if (!base) return nullptr;

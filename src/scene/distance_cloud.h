@@ -17,8 +17,8 @@ namespace lumora {
 class CDistanceCloud : public C3DModel {
  public:
   // Copies the cloud's points; `distances` has one entry per point.
-  static std::unique_ptr<CDistanceCloud> Make(const C3DObject& cloud,
-                                              std::vector<double> distances, bool isSigned);
+  static std::unique_ptr<CDistanceCloud> Make(const C3DObject& cloud, std::vector<double> distances,
+                                              bool isSigned);
 
   void DrawPoints() const override;
 
