@@ -230,6 +230,16 @@ TEST(ModelImportTest, BrokenFilesGiveAnErrorLine) {
       {"nothing.xyz", "# only a comment\n", true},
       {"cloud.abc", "1 2 3\n", true},
       {"truncated.ply", truncated, false},
+      {"emptyelement.ply",
+       "ply\nformat ascii 1.0\nelement junk 4611686018427387904\nelement vertex 1\n"
+       "property float x\nproperty float y\nproperty float z\nend_header\n1 2 3\n",
+       true},
+      {"wrapping.ply",
+       "ply\nformat binary_little_endian 1.0\nelement junk 4611686018427387904\n"
+       "property float a\nelement vertex 1\nproperty float x\nproperty float y\n"
+       "property float z\nend_header\n" +
+           std::string(12, '\0'),
+       true},
       {"noend_mesh.ply", "ply\nformat ascii 1.0\nelement vertex 3\n", false},
       {"badindex.ply",
        "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
