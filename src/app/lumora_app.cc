@@ -257,6 +257,8 @@ void CLumoraApp::OnDocumentCommand(CLumoraDoc& doc, int id) {
       return;
     case cmd::kComputeDifference:
       doc.OnComputeDifference();
+      // Then the cloud shows each point's distance in the camera view.
+      static_cast<void>(doc.ColourCloudByDistance());
       return;
     case cmd::kSaveProject:
       SaveProject(false);

@@ -41,6 +41,7 @@ std::vector<CommandSpec> BuildCommands() {
                 "camera list instead of the turntable: per line 12 numbers "
                 "(P row by row) or a .pa file"},
                {"cloud", "FILE", "a point cloud drawn with the scene (.lys, .ply, .xyz)"},
+               {"heatmap", "", "colour the cloud by each point's distance to the scene"},
                {"range", "A..B", "only views A to B (from 0, inclusive)"},
                {"depth", "", "also PREFIX_NN.pfm depth maps"},
                {"silhouettes", "", "also PREFIX_silhouette_NN: white where the scene is"},

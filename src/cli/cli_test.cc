@@ -134,6 +134,23 @@ TEST(CliTest, ManualPageListsEveryCommandAndOption) {
   }
 }
 
+TEST(CliTest, ProgressBarOnlyOnATerminal) {
+  const CommandSpec& render = Commands().front();
+  for (bool terminal : {false, true}) {
+    std::ostringstream out, err;
+    Invocation inv{render, {}, out, err, terminal};
+    {
+      ProgressBar bar(inv, "render", 4);
+      bar.Step(1);
+      bar.Step(4);
+    }
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), terminal ? "\rrender [=======                       ] 1/4"
+                                    "\rrender [==============================] 4/4\n"
+                                  : "");
+  }
+}
+
 TEST(CliTest, DiffAgainstTheCubeAndAnImportedMesh) {
   const std::string dir = Folder("diff");
   // The default cube has edge 2: (2, 0, 0) is 1 outside, (0, 0, 0) 1 inside,

@@ -442,9 +442,12 @@ Exit RunInfo(Invocation& inv) {
   }
   const ModelFormat mf = ModelFormatOfPath(path);
   if (mf != ModelFormat::Unknown) {
-    std::unique_ptr<C3DModel> model = mf == ModelFormat::Xyz ? nullptr : ImportMesh(path, error);
-    if (!model) model = ImportPointCloud(path, error);
-    if (!model) return inv.Fail(path + ": " + error);
+    // A file without faces is a point cloud; an OBJ can only be a mesh.
+    std::string meshError;
+    std::unique_ptr<C3DModel> model =
+        mf == ModelFormat::Xyz ? nullptr : ImportMesh(path, meshError);
+    if (!model && mf != ModelFormat::Obj) model = ImportPointCloud(path, error);
+    if (!model) return inv.Fail(path + ": " + (mf == ModelFormat::Obj ? meshError : error));
     const auto& v = model->Vertices();
     double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     for (size_t i = 0; i + 2 < v.size(); i += 3)

@@ -24,6 +24,9 @@
 #include "project/file_path.h"
 #include "project/image_export.h"
 #include "project/project_file.h"
+#include "scene/distance_cloud.h"
+#include "scene/model.h"
+#include "scene/primitives.h"
 #include "scene/scene_object.h"
 #include "scene/scene_snapshot.h"
 #include "view3d/camera_math.h"
@@ -268,6 +271,24 @@ Exit RunRender(Invocation& inv) {
   if (inv.args.Has("cloud")) {
     cloud = LoadCloud(inv.args.Text("cloud"), error);
     if (!cloud) return inv.Fail(error);
+  }
+  if (inv.args.Has("heatmap")) {
+    if (!cloud) return inv.Usage("--heatmap needs --cloud");
+    // The points coloured by their distance to the model, as after Compute
+    // Difference in the window; the scale is printed (the pictures show no text).
+    const size_t n = static_cast<size_t>(cloud->GetVertexCount());
+    std::vector<double> d(n);
+    model->DistancesTo(cloud->Vertices().data(), n, d.data());
+    const SceneClass* cls = model->GetRuntimeClass();
+    const bool isSigned = cls == &C3DCube::classC3DCube || cls == &C3DTorus::classC3DTorus ||
+                          cls == &CCylinder::classCCylinder ||
+                          (cls == &C3DModel::classC3DModel &&
+                           static_cast<C3DModel*>(model.get())->HasSignedDistance());
+    std::shared_ptr<CDistanceCloud> heat = CDistanceCloud::Make(*cloud, std::move(d), isSigned);
+    if (!heat) return inv.Fail("out of memory");
+    inv.out << "heat map scale: " << heat->ScaleLow() << " (blue) .. " << heat->ScaleHigh()
+            << " (red)\n";
+    cloud = heat;
   }
   const Sphere sphere = BoundingSphere(model.get(), cloud.get());
 

@@ -336,6 +336,35 @@ TEST(RenderCommandTest, CameraListViewsKeepTheirCameras) {
   EXPECT_LT(differing, 200 * 150 / 200);
 }
 
+TEST(RenderCommandTest, HeatMapColoursTheCloud) {
+  const std::string dir = Folder("heat");
+  // A ring of points 0.5 outside the cube's face x = 1: all at the top of the scale.
+  std::ofstream cloud(dir + "/ring.xyz");
+  for (int i = 0; i < 400; ++i)
+    cloud << 1.5 << " " << 0.8 * std::cos(i * 0.0157) << " " << 0.8 * std::sin(i * 0.0157) << "\n";
+  cloud.close();
+  unsetenv("DISPLAY");
+  std::ostringstream out, err;
+  ASSERT_EQ(
+      RunBatch({"render", "cube", "--cloud", dir + "/ring.xyz", "--heatmap", "--out", dir + "/h",
+                "--views", "1", "--elevation", "0", "--up", "z", "--size", "160x120"},
+               out, err, false),
+      0)
+      << err.str();
+  EXPECT_EQ(out.str(), "heat map scale: -0.5 (blue) .. 0.5 (red)\n");
+  CImageFile image;
+  ASSERT_EQ(image.Load(dir + "/h_0.png"), 1);
+  int red = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) {
+      uint8_t r, g, b;
+      image.GetPixelRGB(x, y, r, g, b);
+      if (r > 200 && g < 60 && b < 60) ++red;
+    }
+  EXPECT_GT(red, 20);
+  EXPECT_EQ(Lumora({"render", "cube", "--heatmap", "--out", dir + "/x"}), 2);
+}
+
 TEST(RenderCommandTest, BadInputGivesOneLineAndTheStatus) {
   const std::string dir = Folder("bad");
   std::ofstream(dir + "/broken.ply") << "ply\nformat ascii 1.0\nelement vertex 3\n";

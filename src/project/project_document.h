@@ -131,6 +131,10 @@ class CLumoraDoc {
   void OnImportSurfaceOfRevolution(const std::string& path);
   void OnImportPointCloud(const std::string& path);
   void OnComputeDifference();
+  // After Compute Difference: replaces the point cloud by the same points
+  // coloured by their distance to the model (the heat map the views draw, with
+  // its scale); RefreshViews. False (nothing changed) without a model or points.
+  bool ColourCloudByDistance();
   // Export Images with the dialog's choices (not project mode).
   bool OnExportImages(const ExportRequest& request);
 

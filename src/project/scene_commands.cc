@@ -9,6 +9,7 @@
 #include "base/messages.h"
 #include "project/project_document.h"
 #include "scene/curve_surfaces.h"
+#include "scene/distance_cloud.h"
 #include "scene/model.h"
 #include "scene/model_difference.h"
 #include "scene/model_import.h"
@@ -125,6 +126,28 @@ void CLumoraDoc::OnComputeDifference() {
   // for the distances there is no result to show.
   static_cast<void>(CatchAtBoundary(
       false, [&] { return ModelDifference(m_pModel.get(), m_pPointCloud.get(), nullptr); }));
+}
+
+bool CLumoraDoc::ColourCloudByDistance() {
+  if (!m_pModel || !m_pPointCloud || m_pPointCloud->GetVertexCount() == 0) return false;
+  std::unique_ptr<C3DObject> heat = Built([&]() -> std::unique_ptr<C3DObject> {
+    const size_t n = static_cast<size_t>(m_pPointCloud->GetVertexCount());
+    std::vector<double> d(n);
+    m_pModel->DistancesTo(m_pPointCloud->Vertices().data(), n, d.data());
+    const SceneClass* cls = m_pModel->GetRuntimeClass();
+    const bool isSigned = cls == &C3DCube::classC3DCube || cls == &C3DTorus::classC3DTorus ||
+                          cls == &CCylinder::classCCylinder ||
+                          (cls == &C3DModel::classC3DModel &&
+                           static_cast<C3DModel*>(m_pModel.get())->HasSignedDistance());
+    return CDistanceCloud::Make(*m_pPointCloud, std::move(d), isSigned);
+  });
+  if (!heat) return false;
+  // The points stay the same: the project has not changed.
+  const bool modified = IsModified();
+  SetPointCloud(std::move(heat));
+  SetModifiedFlag(modified);
+  RefreshViews();
+  return true;
 }
 
 }  // namespace lumora

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 
 #include "base/messages.h"
 #include "project/project_test_util.h"
+#include "scene/distance_cloud.h"
 #include "scene/scene_object.h"
 #include "testing/allocation_limit.h"
 
@@ -80,6 +82,39 @@ TEST(SceneCommandsTest, ImportsPlyObjAndXyz) {
   ASSERT_EQ(messages.texts.size(), 2u);
   EXPECT_NE(messages.texts[1].find("Cannot import the model"), std::string::npos);
   EXPECT_NE(messages.texts[1].find("broken.ply"), std::string::npos);
+}
+
+// After Compute Difference the cloud carries each point's distance as a colour:
+// signed for the closed cube, blue inside, white on the surface, red outside.
+TEST(SceneCommandsTest, CloudColouredByDistance) {
+  ScratchFolder dir("heat");
+  std::ofstream(dir / "cloud.xyz") << "2 0 0\n0 0 0\n0 1 0\n";
+  CLumoraDoc doc;
+  FakeView view(doc);
+  EXPECT_FALSE(doc.ColourCloudByDistance());  // nothing to compare
+  doc.OnPrimitive(33001);                     // the default cube, edge 2
+  doc.OnImportPointCloud(dir / "cloud.xyz");
+  doc.SetModifiedFlag(false);
+  const int updates = view.updates;
+  ASSERT_TRUE(doc.ColourCloudByDistance());
+  EXPECT_EQ(view.updates, updates + 1);
+  EXPECT_FALSE(doc.IsModified());
+  const auto* heat = dynamic_cast<const CDistanceCloud*>(doc.GetPointCloud());
+  ASSERT_NE(heat, nullptr);
+  EXPECT_EQ(heat->GetVertexCount(), 3);
+  EXPECT_TRUE(heat->IsSigned());
+  EXPECT_EQ(heat->Distances(), (std::vector<double>{1, -1, 0}));
+  EXPECT_EQ(heat->ScaleLow(), -1);
+  EXPECT_EQ(heat->ScaleHigh(), 1);
+  using Rgb = std::array<unsigned char, 3>;
+  EXPECT_EQ(heat->ColourOf(1), (Rgb{255, 0, 0}));
+  EXPECT_EQ(heat->ColourOf(0), (Rgb{255, 255, 255}));
+  EXPECT_EQ(heat->ColourOf(-1), (Rgb{0, 51, 255}));
+  // The difference of the coloured cloud is the difference of the points.
+  RecordingMessageSink messages;
+  doc.OnComputeDifference();
+  EXPECT_EQ(messages.texts,
+            std::vector<std::string>{"Average distance to the surface is 0.666667\n"});
 }
 
 // Commands that run out of memory end without an exception: a primitive that

@@ -369,6 +369,11 @@ bool ReadPly(const std::string& bytes, std::vector<double>& pos, std::vector<int
     }
     if (encoding == PlyEncoding::Ascii) {
       for (int64_t r = 0; r < element.count; ++r) {
+        // Also ends the loop over an element without properties at the end.
+        if (at >= bytes.size()) {
+          error = "PLY file ends inside the " + element.name + " element";
+          return false;
+        }
         const size_t end = bytes.find('\n', at);
         const std::string_view line = std::string_view(bytes).substr(
             at, end == std::string::npos ? std::string::npos : end - at);
@@ -432,7 +437,8 @@ bool ReadPly(const std::string& bytes, std::vector<double>& pos, std::vector<int
         recordSize += PlySize(element.properties[i].type);
       }
       if (fixed) {
-        if (static_cast<uint64_t>(element.count) * recordSize > bytes.size() - at) {
+        if (recordSize > 0 &&
+            static_cast<uint64_t>(element.count) > (bytes.size() - at) / recordSize) {
           error = "PLY file ends inside the " + element.name + " element";
           return false;
         }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,16 @@ TEST(ModelImportTest, BrokenFilesGiveAnErrorLine) {
       {"nothing.xyz", "# only a comment\n", true},
       {"cloud.abc", "1 2 3\n", true},
       {"truncated.ply", truncated, false},
+      {"emptyelement.ply",
+       "ply\nformat ascii 1.0\nelement junk 4611686018427387904\nelement vertex 1\n"
+       "property float x\nproperty float y\nproperty float z\nend_header\n1 2 3\n",
+       true},
+      {"wrapping.ply",
+       "ply\nformat binary_little_endian 1.0\nelement junk 4611686018427387904\n"
+       "property float a\nelement vertex 1\nproperty float x\nproperty float y\n"
+       "property float z\nend_header\n" +
+           std::string(12, '\0'),
+       true},
       {"noend_mesh.ply", "ply\nformat ascii 1.0\nelement vertex 3\n", false},
       {"badindex.ply",
        "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
@@ -257,6 +268,39 @@ TEST(ModelImportTest, BrokenFilesGiveAnErrorLine) {
     EXPECT_FALSE(error.empty()) << c.name;
     EXPECT_EQ(error.find('\n'), std::string::npos) << c.name;
   }
+}
+
+// Damaged copies of good files (bytes changed, the file cut short): every read
+// ends with a model or an error line, never outside the bytes it was given (the
+// sanitizer build watches that).
+TEST(ModelImportTest, DamagedPlyFilesEndCleanly) {
+  std::mt19937 rng(2024);
+  const std::string originals[] = {OctaPlyAscii(), OctaPlyBinary(false), OctaPlyBinary(true)};
+  const std::string path = Scratch("damaged.ply");
+  int refused = 0;
+  for (const std::string& original : originals)
+    for (int round = 0; round < 200; ++round) {
+      std::string bytes = original;
+      const int edits = 1 + static_cast<int>(rng() % 4);
+      for (int e = 0; e < edits; ++e) {
+        const size_t at = rng() % bytes.size();
+        static const char kInteresting[] = {'\0', '\n', ' ', '9', '-', '\xff', '\x7f'};
+        bytes[at] = rng() % 2 ? static_cast<char>(rng()) : kInteresting[rng() % 7];
+      }
+      if (rng() % 3 == 0) bytes.resize(rng() % bytes.size());
+      Write("damaged.ply", bytes);
+      std::string error;
+      auto mesh = ImportMesh(path, error);
+      if (!mesh) {
+        EXPECT_FALSE(error.empty());
+        ++refused;
+      }
+      auto cloud = ImportPointCloud(path, error);
+      if (cloud) {
+        EXPECT_GT(cloud->GetVertexCount(), 0);
+      }
+    }
+  EXPECT_GT(refused, 100);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "scene/distance_cloud.h"
 #include "scene/scene_object.h"
 #include "scene/scene_snapshot.h"
 
@@ -154,7 +155,59 @@ void SceneRenderer::DrawScene(const SceneSnapshot* scene) {
     glColor3d(0.8, 0.3, 0.0);
     glPointSize(1.0f);
     DrawObject(*cloud, true);
+    if (const auto* heat = dynamic_cast<const CDistanceCloud*>(cloud)) DrawLegend(*heat);
   }
+}
+
+void SceneRenderer::DrawLegend(const CDistanceCloud& heat) {
+  // A colour bar at the right edge, lowest value at the bottom, with the values
+  // at its ends when the view has a label font.
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const double w = viewport[2], h = viewport[3];
+  const double x0 = w - 40, x1 = w - 24, y0 = 0.3 * h, y1 = 0.7 * h;
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  gluOrtho2D(0, w, 0, h);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  glBegin(GL_QUAD_STRIP);
+  constexpr int kSteps = 32;
+  for (int i = 0; i <= kSteps; ++i) {
+    const double f = static_cast<double>(i) / kSteps;
+    const auto c = heat.ColourOf(heat.ScaleLow() + f * (heat.ScaleHigh() - heat.ScaleLow()));
+    glColor3ub(c[0], c[1], c[2]);
+    glVertex2d(x0, y0 + f * (y1 - y0));
+    glVertex2d(x1, y0 + f * (y1 - y0));
+  }
+  glEnd();
+  glColor3d(0, 0, 0);
+  glBegin(GL_LINE_LOOP);
+  glVertex2d(x0, y0);
+  glVertex2d(x1, y0);
+  glVertex2d(x1, y1);
+  glVertex2d(x0, y1);
+  glEnd();
+  if (m_fontLists) {
+    char text[32];
+    glListBase(kFontListBase);
+    std::snprintf(text, sizeof text, "%.3g", heat.ScaleHigh());
+    glRasterPos2d(x0 - 8 * std::strlen(text) - 4, y1 - 6);
+    DrawText(text);
+    std::snprintf(text, sizeof text, "%.3g", heat.ScaleLow());
+    glRasterPos2d(x0 - 8 * std::strlen(text) - 4, y0 - 6);
+    DrawText(text);
+    glRasterPos2d(x0 - 60, y1 + 10);
+    DrawText("distance");
+  }
+  glEnable(GL_DEPTH_TEST);
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
 }
 
 void SceneRenderer::DrawObject(const C3DObject& object, bool points) {

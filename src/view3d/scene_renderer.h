@@ -13,6 +13,7 @@
 namespace lumora {
 
 class C3DObject;
+class CDistanceCloud;
 struct SceneSnapshot;
 
 // Everything one frame draws, published by the user-interface thread as one
@@ -117,6 +118,8 @@ class SceneRenderer {
   // or points), remembering it in case its upload or drawing throws.
   void DrawObject(const C3DObject& object, bool points);
   bool HasFailed(const C3DObject& object) const;
+  // The colour scale of a point cloud coloured by distance, in screen space.
+  void DrawLegend(const CDistanceCloud& heat);
   void DrawCameraGlyphs(const std::vector<view3d::Mat4>& glyphs);
   void DrawAxes(const SceneSnapshot* scene);
   // Draws a line of label text at the current raster position as one bitmap (the
