@@ -193,15 +193,14 @@ void SceneRenderer::DrawLegend(const CDistanceCloud& heat) {
   glEnd();
   if (m_fontLists) {
     char text[32];
-    glListBase(kFontListBase);
     std::snprintf(text, sizeof text, "%.3g", heat.ScaleHigh());
     glRasterPos2d(x0 - 8 * std::strlen(text) - 4, y1 - 6);
-    DrawText(text);
+    DrawTextLine(text);
     std::snprintf(text, sizeof text, "%.3g", heat.ScaleLow());
     glRasterPos2d(x0 - 8 * std::strlen(text) - 4, y0 - 6);
-    DrawText(text);
+    DrawTextLine(text);
     glRasterPos2d(x0 - 60, y1 + 10);
-    DrawText("distance");
+    DrawTextLine("distance");
   }
   glEnable(GL_DEPTH_TEST);
   glMatrixMode(GL_PROJECTION);
