@@ -40,7 +40,7 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/lumora.svg" || fail "scalable icon missing"
 
-page=$prefix/share/man/man1/lumora.1
+page=$prefix/share/man/man1/lumora.1.gz
 [ -f "$page" ] || fail "manual page missing"
 text=$(MANWIDTH=80 man -l "$page" 2>&1) || fail "man -l cannot read the manual page"
 grep -q 'lumora - workbench for computer vision' <<<"$text" || fail "manual page has no NAME line"

@@ -21,7 +21,7 @@ cp "$build"/lumora_*.deb "$out/"
 rm -rf "$build"
 deb=$(ls "$out"/lumora_*.deb)
 echo "== $deb =="
-dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+dpkg-deb --field "$deb" Package Version Section Installed-Size Depends
 dpkg-deb --contents "$deb" | awk '{print $6}'
 
 export DEBIAN_FRONTEND=noninteractive
