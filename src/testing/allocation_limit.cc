@@ -27,7 +27,7 @@ void SetAllocationLimit(std::size_t bytes) { g_limit.store(bytes); }
 std::size_t SetAllocationBound(std::size_t bytes) { return g_bound.exchange(bytes); }
 }  // namespace lumora::test
 
-// The array and aligned forms fall back to these.
+// The aligned forms fall back to these in the library.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
   const std::size_t limit = g_limit.load(std::memory_order_relaxed);
@@ -42,3 +42,20 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+// The other forms are spelled out: a sanitizer runtime supplies its own for any
+// form not replaced here, and memory from one side must not be freed by the other.
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return ::operator new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return ::operator new(size, std::nothrow);
+}
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
