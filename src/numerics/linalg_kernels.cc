@@ -5,7 +5,10 @@
 // Built with -ffp-contract=fast (see CMakeLists.txt): products and sums fuse into FMA
 // where the chosen instruction set has it.
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// The clone is chosen by a resolver the dynamic loader runs before any
+// constructor; ThreadSanitizer's instrumentation of it would run before the tool
+// is set up, so a race-checking build keeps the default kernels only.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define LUMORA_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define LUMORA_CLONES
