@@ -87,6 +87,8 @@ class CTubularSurface : public C3DObject {
   double TStart() const { return tStart; }
   double TEnd() const { return tEnd; }
   double Radius() const { return radius; }
+  // Curve samples the distance queries start from; 0 before the first query.
+  int32_t SampleCount() const { return sampleCount; }
 
  private:
   // BuildSurface's work; throws when the mesh cannot be allocated.

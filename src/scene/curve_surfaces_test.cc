@@ -285,6 +285,28 @@ TEST_F(CurveSurfaceTest, RevolutionEndOfOpenMeridian) {
   EXPECT_NEAR(std::fabs(line.DistanceTo(0.0, endHeight + 0.3, 1.4)), 0.5, 1e-9);
 }
 
+// Found by fuzzing: a curve of four control points with knots a million apart
+// asked for a million samples. At most 50 per knot interval are taken; unit
+// knots keep their 50 per unit.
+TEST_F(CurveSurfaceTest, SamplesFollowTheKnotIntervalsNotTheirValues) {
+  const std::string head = "g c\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\ncstype bspline\ndeg 3\n";
+  struct Case {
+    const char* tail;
+    int samples;
+  };
+  const Case cases[] = {
+      {"curv 0 1 1 2 3 4\nparm u 0 0 0 0 1000000 1000000 1000000 1000000\nend\n", 7 * 50},
+      {"curv 0 1 1 2 3 4\nparm u 0 0 0 0 4 4 4 4\nend\n", 4 * 50},
+  };
+  for (const Case& c : cases) {
+    CTubularSurface tube;
+    ASSERT_EQ(tube.LoadCurve(Write("spaced.obj", head + c.tail).c_str()), 1);
+    ASSERT_TRUE(tube.HasCurve());
+    static_cast<void>(tube.DistanceTo(0.5, 0.5, 0.0));
+    EXPECT_EQ(tube.SampleCount(), c.samples) << c.tail;
+  }
+}
+
 // Found by fuzzing: a meridian whose derivative is nearly zero where the search
 // starts makes the first step astronomically long. The shortened steps that still
 // land past the end of the range give the same clamped point; it is evaluated

@@ -121,10 +121,13 @@ int CTubularSurface::BuildMesh(double radiusIn, int stepsAround, int stepsPerCtr
 
 void CTubularSurface::BuildSampleTable() {
   const double span = file.knots.back() - file.knots.front();
-  // At least one sample for a very short knot span; a bounded count for a very
-  // long one.
+  // 50 samples per unit of knot span: at least one for a very short span, and no
+  // more than 50 per knot interval, which unit-spaced knots give anyway. Knots
+  // spaced in the millions would otherwise make a few control points cost a
+  // million curve evaluations.
   const double wanted = std::floor(span * 50.0);
-  const int n = static_cast<int>(std::clamp(wanted, 1.0, 1.0e6));
+  const double perInterval = 50.0 * static_cast<double>(file.knots.size() - 1);
+  const int n = static_cast<int>(std::clamp(wanted, 1.0, std::max(1.0, perInterval)));
   samplePoints.resize(n);
   sampleParams.resize(n);
   for (int j = 0; j < n; ++j) {
