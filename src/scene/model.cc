@@ -20,10 +20,6 @@ const SceneClass C3DModel::classC3DModel{"C3DModel", &CreateSceneObjectOf<C3DMod
 
 namespace {
 
-// Beyond this a model is not a measured object but a damaged file; within it the
-// squares and sums of the distance computations stay far from overflowing.
-constexpr double kMaxModelCoordinate = 1e15;
-
 // Blank-separated items of a text buffer, each parsed in full (so "1.5abc" or
 // "3.0" where an integer is due is a fault, not a number and a leftover).
 class TokenReader {

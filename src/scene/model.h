@@ -9,6 +9,11 @@
 
 namespace lumora {
 
+// Beyond this a coordinate is not a measured object but a damaged file; within it
+// the squares and sums of the distance computations stay far from overflowing.
+// Every model and point-cloud reader refuses what lies beyond.
+inline constexpr double kMaxModelCoordinate = 1e15;
+
 class TriangleMeshDistance;
 
 // An imported triangle model or point cloud, read from a ".lys" text file:

@@ -509,8 +509,9 @@ bool ReadPly(const std::string& bytes, std::vector<double>& pos, std::vector<int
     }
     if (isVertex) {
       for (double v : pos)
-        if (!std::isfinite(v)) {
-          error = "PLY vertex with a coordinate that is not a finite number";
+        if (!std::isfinite(v) || std::fabs(v) > kMaxModelCoordinate) {
+          error = std::isfinite(v) ? "PLY vertex with an absurd coordinate"
+                                   : "PLY vertex with a coordinate that is not a finite number";
           return false;
         }
       haveVertices = true;
@@ -551,6 +552,11 @@ bool ReadXyz(const std::string& bytes, std::vector<double>& pos, std::string& er
     if (tok.size() < 3 || !ParseDouble(tok[0], v[0]) || !ParseDouble(tok[1], v[1]) ||
         !ParseDouble(tok[2], v[2])) {
       error = "line " + std::to_string(lineNo) + ": expected three numbers x y z";
+      return false;
+    }
+    if (std::fabs(v[0]) > kMaxModelCoordinate || std::fabs(v[1]) > kMaxModelCoordinate ||
+        std::fabs(v[2]) > kMaxModelCoordinate) {
+      error = "line " + std::to_string(lineNo) + ": absurdly large coordinate";
       return false;
     }
     if (pos.size() / 3 >= static_cast<size_t>(INT32_MAX / 3)) {
@@ -628,6 +634,11 @@ std::unique_ptr<C3DModel> ImportWithAssimp(const std::string& path, std::string&
       const aiVector3D& p = mesh->mVertices[v];
       if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
         error = "a vertex coordinate is not a finite number";
+        return nullptr;
+      }
+      if (std::fabs(p.x) > kMaxModelCoordinate || std::fabs(p.y) > kMaxModelCoordinate ||
+          std::fabs(p.z) > kMaxModelCoordinate) {
+        error = "a vertex coordinate is absurdly large";
         return nullptr;
       }
       pos.insert(pos.end(),

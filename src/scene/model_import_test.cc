@@ -227,6 +227,12 @@ TEST(ModelImportTest, BrokenFilesGiveAnErrorLine) {
        true},
       {"short.ply", shortCloud, true},
       {"nan.xyz", "1 2 3\nnan 0 0\n", true},
+      {"huge.xyz", "1 2 3\n1e300 0 0\n", true},
+      {"huge.ply",
+       "ply\nformat ascii 1.0\nelement vertex 1\nproperty double x\nproperty double y\n"
+       "property double z\nend_header\n0 -1e308 0\n",
+       true},
+      {"huge.obj", "v 0 0 0\nv 3e38 0 0\nv 0 1 0\nf 1 2 3\n", false},
       {"two.xyz", "1 2\n", true},
       {"nothing.xyz", "# only a comment\n", true},
       {"cloud.abc", "1 2 3\n", true},
