@@ -23,7 +23,8 @@ endfunction()
 
 # lumora_add_test(name SOURCES ... [DEPS ...] [DISPLAY])
 #   A GoogleTest program registered with ctest as folder/name. DISPLAY marks
-#   tests that need an X display (the test command runs ctest under xvfb-run).
+#   tests that need an X display (the test command runs ctest under xvfb-run);
+#   they take turns on it.
 #   Every test program links lumora_testing (src/testing): the shared main, which
 #   fixes the random seed, and the shared helpers. In a folder that sets
 #   LUMORA_TESTS_BOUND_ALLOCATIONS, every allocation of the test is bounded. Does
@@ -44,7 +45,9 @@ function(lumora_add_test name)
            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(${folder}/${name} PROPERTIES TIMEOUT 600)
   if(ARG_DISPLAY)
-    set_tests_properties(${folder}/${name} PROPERTIES LABELS display)
+    # One at a time on the shared X display: their screenshots grab the screen,
+    # where another test's windows would otherwise show through.
+    set_tests_properties(${folder}/${name} PROPERTIES LABELS display RESOURCE_LOCK display)
   endif()
 endfunction()
 
