@@ -175,7 +175,23 @@ std::shared_ptr<const FrameInputs> CGLThreadView::TakeFrameInputs() {
 void CGLThreadView::OnFrameCaptured(uint64_t, std::shared_ptr<CapturedFrame>) {}
 
 void CGLThreadView::PostToView(std::function<void()> fn) {
-  QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+  bool notify;
+  {
+    std::lock_guard lock(m_toViewMutex);
+    notify = m_toView.empty();
+    m_toView.push_back(std::move(fn));
+  }
+  // One notification per batch: the first queued item asks the UI thread to drain.
+  if (notify) QMetaObject::invokeMethod(this, "RunPostedToView", Qt::QueuedConnection);
+}
+
+void CGLThreadView::RunPostedToView() {
+  std::vector<std::function<void()>> batch;
+  {
+    std::lock_guard lock(m_toViewMutex);
+    batch.swap(m_toView);
+  }
+  for (const auto& fn : batch) fn();
 }
 
 void CGLThreadView::RenderThreadProc() {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "view3d/camera_math.h"
 #include "view3d/request_queue.h"
@@ -151,6 +152,8 @@ class CGLThreadView : public QWidget {
   virtual void OnThreadFailed();
   // Queues `fn` to run on the UI thread (dropped if the view is gone by then).
   void PostToView(std::function<void()> fn);
+  // UI thread: runs what PostToView queued, in order.
+  Q_INVOKABLE void RunPostedToView();
 
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -193,11 +196,16 @@ class CGLThreadView : public QWidget {
   bool m_stopped = false;  // once stopped, a later show does not start a new thread
   bool m_paintPending = false;
 
-  // Locks: m_inputsMutex and the request queue's own mutex. Each is held only for
-  // a few statements and never while the other is taken, nor while GL, Qt or the
-  // document is called, so there is no order between them to get wrong.
+  // Locks: m_inputsMutex, m_toViewMutex and the request queue's own mutex. Each is
+  // held only for a few statements and never while another is taken, nor while GL,
+  // Qt or the document is called, so there is no order between them to get wrong.
   std::mutex m_inputsMutex;
   std::shared_ptr<const FrameInputs> m_inputs;  // the newest published; guarded by m_inputsMutex
+  // Work the rendering thread hands to the UI thread. It crosses under our own
+  // mutex rather than inside Qt's event (a bare notification), so the hand-off is
+  // one a race checker can see.
+  std::mutex m_toViewMutex;
+  std::vector<std::function<void()>> m_toView;  // guarded by m_toViewMutex
   RequestQueue m_requests;
 
   // Rendering thread only (created on the UI thread before the thread starts).
