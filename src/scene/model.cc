@@ -91,6 +91,33 @@ int NextPowerOfTwo(int v) {
 
 }  // namespace
 
+std::vector<double> AreaWeightedNormals(const std::vector<double>& pos,
+                                        const std::vector<int32_t>& tri) {
+  std::vector<double> nrm(pos.size(), 0.0);
+  for (size_t k = 0; k + 2 < tri.size(); k += 3) {
+    const int32_t* idx = &tri[k];
+    const double* p0 = &pos[3 * static_cast<size_t>(idx[0])];
+    const double* p1 = &pos[3 * static_cast<size_t>(idx[1])];
+    const double* p2 = &pos[3 * static_cast<size_t>(idx[2])];
+    const double e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+    const double e2[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+    const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                         e1[0] * e2[1] - e1[1] * e2[0]};
+    for (int i = 0; i < 3; ++i)
+      for (int c = 0; c < 3; ++c) nrm[3 * static_cast<size_t>(idx[i]) + c] += n[c];
+  }
+  // A vertex of no triangle (or only of flat ones) keeps a zero normal.
+  for (size_t i = 0; i < nrm.size(); i += 3) {
+    const double len =
+        std::sqrt(nrm[i] * nrm[i] + nrm[i + 1] * nrm[i + 1] + nrm[i + 2] * nrm[i + 2]);
+    if (len > 0.0 && std::isfinite(len))
+      for (int c = 0; c < 3; ++c) nrm[i + c] /= len;
+    else
+      nrm[i] = nrm[i + 1] = nrm[i + 2] = 0.0;
+  }
+  return nrm;
+}
+
 C3DModel::C3DModel() = default;
 
 C3DModel::~C3DModel() = default;
@@ -124,34 +151,13 @@ int C3DModel::LoadModel(const char* path, const char* texturePath) {
       if (read != TokenReader::Number::kRead) return 0;
     }
     std::vector<int32_t> tri(3 * static_cast<size_t>(t));
-    std::vector<double> nrm(pos.size(), 0.0);
-    for (size_t k = 0; k < static_cast<size_t>(t); ++k) {
-      int64_t idx[3];
-      for (int i = 0; i < 3; ++i) {
-        if (!reader.ReadInt(idx[i]) || idx[i] < 0 || idx[i] >= v) return 0;
-        tri[3 * k + i] = static_cast<int32_t>(idx[i]);
-      }
-      const double* p0 = &pos[3 * static_cast<size_t>(idx[0])];
-      const double* p1 = &pos[3 * static_cast<size_t>(idx[1])];
-      const double* p2 = &pos[3 * static_cast<size_t>(idx[2])];
-      const double e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-      const double e2[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
-      const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                           e1[0] * e2[1] - e1[1] * e2[0]};
-      for (int i = 0; i < 3; ++i)
-        for (int c = 0; c < 3; ++c) nrm[3 * static_cast<size_t>(idx[i]) + c] += n[c];
+    for (int32_t& index : tri) {
+      int64_t idx;
+      if (!reader.ReadInt(idx) || idx < 0 || idx >= v) return 0;
+      index = static_cast<int32_t>(idx);
     }
-    // A vertex of no triangle (or only of flat ones) keeps a zero normal.
-    for (size_t i = 0; i < nrm.size(); i += 3) {
-      const double len =
-          std::sqrt(nrm[i] * nrm[i] + nrm[i + 1] * nrm[i + 1] + nrm[i + 2] * nrm[i + 2]);
-      if (len > 0.0 && std::isfinite(len))
-        for (int c = 0; c < 3; ++c) nrm[i + c] /= len;
-      else
-        nrm[i] = nrm[i + 1] = nrm[i + 2] = 0.0;
-    }
+    normals = AreaWeightedNormals(pos, tri);
     vertices = std::move(pos);
-    normals = std::move(nrm);
     triangles = std::move(tri);
     vertexCount = static_cast<int32_t>(v);
     triangleCount = static_cast<int32_t>(t);

@@ -14,6 +14,12 @@ namespace lumora {
 // Every model and point-cloud reader refuses what lies beyond.
 inline constexpr double kMaxModelCoordinate = 1e15;
 
+// Unit vertex normals, each the area-weighted sum of its triangles' face normals
+// (zero for a vertex of no triangle or only flat ones). `tri` holds index triples
+// into the x y z triples of `pos`, all in range.
+std::vector<double> AreaWeightedNormals(const std::vector<double>& pos,
+                                        const std::vector<int32_t>& tri);
+
 class TriangleMeshDistance;
 
 // An imported triangle model or point cloud, read from a ".lys" text file:

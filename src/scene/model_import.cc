@@ -28,29 +28,9 @@ class ImportedModel final : public C3DModel {
   bool Take(std::vector<double> pos, std::vector<int32_t> tri) {
     const size_t v = pos.size() / 3, t = tri.size() / 3;
     if (pos.size() % 3 || tri.size() % 3 || v > INT32_MAX / 3 || t > INT32_MAX / 3) return false;
-    std::vector<double> nrm(pos.size(), 0.0);
-    for (size_t k = 0; k < t; ++k) {
-      const int32_t* idx = &tri[3 * k];
-      for (int i = 0; i < 3; ++i)
-        if (idx[i] < 0 || static_cast<size_t>(idx[i]) >= v) return false;
-      const double* p0 = &pos[3 * static_cast<size_t>(idx[0])];
-      const double* p1 = &pos[3 * static_cast<size_t>(idx[1])];
-      const double* p2 = &pos[3 * static_cast<size_t>(idx[2])];
-      const double e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-      const double e2[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
-      const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                           e1[0] * e2[1] - e1[1] * e2[0]};
-      for (int i = 0; i < 3; ++i)
-        for (int c = 0; c < 3; ++c) nrm[3 * static_cast<size_t>(idx[i]) + c] += n[c];
-    }
-    for (size_t i = 0; i < nrm.size(); i += 3) {
-      const double len =
-          std::sqrt(nrm[i] * nrm[i] + nrm[i + 1] * nrm[i + 1] + nrm[i + 2] * nrm[i + 2]);
-      if (len > 0.0 && std::isfinite(len))
-        for (int c = 0; c < 3; ++c) nrm[i + c] /= len;
-      else
-        nrm[i] = nrm[i + 1] = nrm[i + 2] = 0.0;
-    }
+    for (int32_t index : tri)
+      if (index < 0 || static_cast<size_t>(index) >= v) return false;
+    std::vector<double> nrm = AreaWeightedNormals(pos, tri);
     ClearGeometry();
     vertices = std::move(pos);
     normals = std::move(nrm);
