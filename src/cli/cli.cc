@@ -11,13 +11,14 @@ namespace lumora::cli {
 
 namespace {
 
-std::vector<OptionSpec> Concat(std::vector<OptionSpec> a, const std::vector<OptionSpec>& b) {
+std::vector<CommandOption> Concat(std::vector<CommandOption> a,
+                                  const std::vector<CommandOption>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
 
-std::vector<CommandSpec> BuildCommands() {
-  std::vector<CommandSpec> c;
+std::vector<BatchCommand> BuildCommands() {
+  std::vector<BatchCommand> c;
   c.push_back(
       {"render", "SCENE",
        "Draw a scene from a turntable of views or a camera list, without a display.",
@@ -135,7 +136,7 @@ void PrintOverview(std::ostream& out) {
          "       lumora COMMAND [options]      run a command without a display\n"
          "       lumora help [COMMAND]         this text, or a command's options\n"
          "       lumora --version\n\nCommands:\n";
-  for (const CommandSpec& c : Commands()) {
+  for (const BatchCommand& c : Commands()) {
     std::string name = "  " + c.name;
     name.resize(13, ' ');
     out << name << c.summary << "\n";
@@ -143,8 +144,8 @@ void PrintOverview(std::ostream& out) {
   out << "\nExit status: 0 done, 1 failed, 2 bad usage.\n";
 }
 
-const CommandSpec* Find(const std::string& name) {
-  for (const CommandSpec& c : Commands())
+const BatchCommand* Find(const std::string& name) {
+  for (const BatchCommand& c : Commands())
     if (c.name == name) return &c;
   return nullptr;
 }
@@ -169,8 +170,8 @@ class StderrSink : public MessageSink {
 
 }  // namespace
 
-const std::vector<CommandSpec>& Commands() {
-  static const std::vector<CommandSpec> commands = BuildCommands();
+const std::vector<BatchCommand>& Commands() {
+  static const std::vector<BatchCommand> commands = BuildCommands();
   return commands;
 }
 
@@ -195,38 +196,38 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
       PrintOverview(out);
       return static_cast<int>(Exit::Done);
     }
-    const CommandSpec* spec = Find(args[1]);
-    if (!spec || args.size() > 2) {
+    const BatchCommand* command = Find(args[1]);
+    if (!command || args.size() > 2) {
       err << "lumora help: unknown command \"" << args[1] << "\"\nTry 'lumora help'.\n";
       return static_cast<int>(Exit::Usage);
     }
-    PrintCommandHelp(*spec, out);
+    PrintCommandHelp(*command, out);
     return static_cast<int>(Exit::Done);
   }
-  const CommandSpec* spec = Find(args[0]);
-  if (!spec) {
+  const BatchCommand* command = Find(args[0]);
+  if (!command) {
     err << "lumora: unknown command \"" << args[0] << "\"\nTry 'lumora help'.\n";
     return static_cast<int>(Exit::Usage);
   }
-  Invocation inv{*spec, {}, out, err, stderrIsTerminal};
+  Invocation inv{*command, {}, out, err, stderrIsTerminal};
   bool help = false;
   std::string error;
-  if (!ParseArguments(*spec, std::vector<std::string>(args.begin() + 1, args.end()), inv.args, help,
-                      error))
+  if (!ParseArguments(*command, std::vector<std::string>(args.begin() + 1, args.end()), inv.args,
+                      help, error))
     return static_cast<int>(inv.Usage(error));
   if (help) {
-    PrintCommandHelp(*spec, out);
+    PrintCommandHelp(*command, out);
     return static_cast<int>(Exit::Done);
   }
-  StderrSink sink(err, spec->name);
+  StderrSink sink(err, command->name);
   // The command's boundary: nothing it lets out (running out of memory above all)
   // goes further than a failure status.
   try {
-    const int status = static_cast<int>(spec->run(inv));
+    const int status = static_cast<int>(command->run(inv));
     out.flush();
     return status;
   } catch (const std::exception& e) {
-    err << "lumora " << spec->name << ": " << e.what() << "\n";
+    err << "lumora " << command->name << ": " << e.what() << "\n";
     return static_cast<int>(Exit::Failed);
   }
 }

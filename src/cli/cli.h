@@ -12,7 +12,7 @@
 namespace lumora::cli {
 
 // Every batch command, in the order `lumora help` lists them.
-const std::vector<CommandSpec>& Commands();
+const std::vector<BatchCommand>& Commands();
 
 // True when the arguments after the program name ask for a batch command (a
 // command name, "help", "-h", "--help" or "--version") rather than the window

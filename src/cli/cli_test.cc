@@ -72,12 +72,13 @@ TEST(CliTest, HelpVersionAndExitStatus) {
   EXPECT_EQ(r.out, "Lumora Version 0.3.1.0b\n");
   r = Lumora({"help"});
   EXPECT_EQ(r.status, 0);
-  for (const CommandSpec& c : Commands()) EXPECT_NE(r.out.find("  " + c.name), std::string::npos);
-  for (const CommandSpec& c : Commands()) {
+  for (const BatchCommand& c : Commands()) EXPECT_NE(r.out.find("  " + c.name), std::string::npos);
+  for (const BatchCommand& c : Commands()) {
     r = Lumora({c.name, "--help"});
     EXPECT_EQ(r.status, 0) << c.name;
     EXPECT_EQ(r.out.rfind("Usage: lumora " + c.name, 0), 0u) << c.name;
-    for (const OptionSpec& o : c.options) EXPECT_NE(r.out.find("--" + o.name), std::string::npos);
+    for (const CommandOption& o : c.options)
+      EXPECT_NE(r.out.find("--" + o.name), std::string::npos);
     EXPECT_EQ(Lumora({"help", c.name}).out, r.out);
   }
   const struct {
@@ -112,9 +113,9 @@ TEST(CliTest, ManualPageListsEveryCommandAndOption) {
   WriteManualPage(page);
   const std::string text = page.str();
   EXPECT_EQ(text.rfind(".TH LUMORA 1 ", 0), 0u);
-  for (const CommandSpec& c : Commands()) {
+  for (const BatchCommand& c : Commands()) {
     EXPECT_NE(text.find(".SS \"" + c.name), std::string::npos) << c.name;
-    for (const OptionSpec& o : c.options) {
+    for (const CommandOption& o : c.options) {
       std::string roff;
       for (char ch : o.name) roff += ch == '-' ? std::string("\\-") : std::string(1, ch);
       const std::string tag =
@@ -135,7 +136,7 @@ TEST(CliTest, ManualPageListsEveryCommandAndOption) {
 }
 
 TEST(CliTest, ProgressBarOnlyOnATerminal) {
-  const CommandSpec& render = Commands().front();
+  const BatchCommand& render = Commands().front();
   for (bool terminal : {false, true}) {
     std::ostringstream out, err;
     Invocation inv{render, {}, out, err, terminal};

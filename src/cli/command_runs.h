@@ -24,13 +24,13 @@ Exit RunInfo(Invocation& inv);
 Exit RunCameras(Invocation& inv);
 
 // The options that give a primitive its dimensions.
-std::vector<OptionSpec> PrimitiveOptions();
+std::vector<CommandOption> PrimitiveOptions();
 
 // The scene named on a command line: "cube", "torus", "cylinder" or "patch" (with
 // the dimensions of PrimitiveOptions), or a ".lys", ".ply" or ".obj" model file.
 // Null with a one-line `error` (naming the file) on failure; `usage` is set when
 // the fault is in the command line rather than the file.
-std::unique_ptr<C3DObject> LoadScene(const Invocation& inv, const std::string& spec,
+std::unique_ptr<C3DObject> LoadScene(const Invocation& inv, const std::string& name,
                                      std::string& error, bool& usage);
 
 // A point cloud file (".lys", ".ply", ".xyz"); null with `error` naming the file.

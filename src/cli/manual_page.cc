@@ -69,12 +69,12 @@ void WriteManualPage(std::ostream& out) {
          "runs without a window and without any display: the 3D scene is drawn in an\n"
          "off\\-screen OpenGL context, so the commands suit scripts and batch queues.\n"
       << ".SH COMMANDS\n";
-  for (const CommandSpec& command : Commands()) {
+  for (const BatchCommand& command : Commands()) {
     out << ".SS \"" << command.name;
     if (!command.arguments.empty()) out << " " << Roff(command.arguments);
     out << " [options]\"\n" << Roff(command.summary) << "\n";
     if (!command.description.empty()) out << ".PP\n" << Paragraphs(command.description) << "\n";
-    for (const OptionSpec& option : command.options) {
+    for (const CommandOption& option : command.options) {
       if (option.value.empty())
         out << ".TP\n.B \\-\\-" << Roff(option.name) << "\n";
       else

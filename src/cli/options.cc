@@ -24,8 +24,8 @@ bool ParseWhole(const std::string& text, long long& out) {
   return !text.empty() && ec == std::errc() && end == text.data() + text.size();
 }
 
-bool ParseArguments(const CommandSpec& spec, const std::vector<std::string>& argv, ParsedArgs& out,
-                    bool& help, std::string& error) {
+bool ParseArguments(const BatchCommand& command, const std::vector<std::string>& argv,
+                    ParsedArgs& out, bool& help, std::string& error) {
   help = false;
   bool optionsEnded = false;
   for (size_t i = 0; i < argv.size(); ++i) {
@@ -55,8 +55,8 @@ bool ParseArguments(const CommandSpec& spec, const std::vector<std::string>& arg
       value = name.substr(eq + 1);
       name = name.substr(0, eq);
     }
-    const OptionSpec* option = nullptr;
-    for (const OptionSpec& o : spec.options)
+    const CommandOption* option = nullptr;
+    for (const CommandOption& o : command.options)
       if (o.name == name) option = &o;
     if (!option) {
       error = "unknown option \"--" + name + "\"";
@@ -77,25 +77,26 @@ bool ParseArguments(const CommandSpec& spec, const std::vector<std::string>& arg
     out.values[name] = value;
   }
   const int n = static_cast<int>(out.positional.size());
-  if (n < spec.minPositional) {
-    error =
-        "missing argument" + std::string(spec.minPositional - n > 1 ? "s " : " ") + spec.arguments;
+  if (n < command.minPositional) {
+    error = "missing argument" + std::string(command.minPositional - n > 1 ? "s " : " ") +
+            command.arguments;
     return false;
   }
-  if (n > spec.maxPositional) {
-    error = "unexpected argument \"" + out.positional[spec.maxPositional] + "\"";
+  if (n > command.maxPositional) {
+    error = "unexpected argument \"" + out.positional[command.maxPositional] + "\"";
     return false;
   }
   return true;
 }
 
-void PrintCommandHelp(const CommandSpec& spec, std::ostream& out) {
-  out << "Usage: lumora " << spec.name << (spec.arguments.empty() ? "" : " " + spec.arguments)
-      << (spec.options.empty() ? "" : " [options]") << "\n\n"
-      << spec.summary << "\n";
-  if (!spec.description.empty()) out << "\n" << spec.description << "\n";
+void PrintCommandHelp(const BatchCommand& command, std::ostream& out) {
+  out << "Usage: lumora " << command.name
+      << (command.arguments.empty() ? "" : " " + command.arguments)
+      << (command.options.empty() ? "" : " [options]") << "\n\n"
+      << command.summary << "\n";
+  if (!command.description.empty()) out << "\n" << command.description << "\n";
   out << "\nOptions:\n";
-  for (const OptionSpec& o : spec.options) {
+  for (const CommandOption& o : command.options) {
     std::string head = "  --" + o.name + (o.value.empty() ? "" : " " + o.value);
     if (head.size() < 26)
       head.resize(26, ' ');
@@ -107,13 +108,13 @@ void PrintCommandHelp(const CommandSpec& spec, std::ostream& out) {
 }
 
 Exit Invocation::Fail(const std::string& message) const {
-  err << "lumora " << spec.name << ": " << message << "\n";
+  err << "lumora " << command.name << ": " << message << "\n";
   return Exit::Failed;
 }
 
 Exit Invocation::Usage(const std::string& message) const {
-  err << "lumora " << spec.name << ": " << message << "\n"
-      << "Try 'lumora " << spec.name << " --help'.\n";
+  err << "lumora " << command.name << ": " << message << "\n"
+      << "Try 'lumora " << command.name << " --help'.\n";
   return Exit::Usage;
 }
 

@@ -12,7 +12,7 @@ enum class Exit { Done = 0, Failed = 1, Usage = 2 };
 
 // One option of a command: "--name VALUE" (or "--name=VALUE"), or a flag "--name"
 // when `value` is empty.
-struct OptionSpec {
+struct CommandOption {
   std::string name;
   std::string value;
   std::string help;
@@ -22,12 +22,12 @@ struct Invocation;
 
 // A batch command: its name, the positional arguments in its usage line, a
 // one-line summary, a longer description, its options and the code that runs it.
-struct CommandSpec {
+struct BatchCommand {
   std::string name;
   std::string arguments;
   std::string summary;
   std::string description;
-  std::vector<OptionSpec> options;
+  std::vector<CommandOption> options;
   int minPositional = 0;
   int maxPositional = 0;
   Exit (*run)(Invocation&) = nullptr;
@@ -46,15 +46,15 @@ class ParsedArgs {
 // Splits argv (after the command name) by the command's options. False with a
 // one-line `error` for an unknown option, a missing value or a wrong number of
 // positional arguments. "-h" and "--help" set `help` and stop.
-[[nodiscard]] bool ParseArguments(const CommandSpec& spec, const std::vector<std::string>& argv,
+[[nodiscard]] bool ParseArguments(const BatchCommand& command, const std::vector<std::string>& argv,
                                   ParsedArgs& out, bool& help, std::string& error);
 
 // The command's help text: usage line, description, options.
-void PrintCommandHelp(const CommandSpec& spec, std::ostream& out);
+void PrintCommandHelp(const BatchCommand& command, std::ostream& out);
 
 // Everything a running command has at hand.
 struct Invocation {
-  const CommandSpec& spec;
+  const BatchCommand& command;
   ParsedArgs args;
   std::ostream& out;
   std::ostream& err;

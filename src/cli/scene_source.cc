@@ -11,7 +11,7 @@
 
 namespace lumora::cli {
 
-std::vector<OptionSpec> PrimitiveOptions() {
+std::vector<CommandOption> PrimitiveOptions() {
   return {
       {"edge", "E", "cube: edge length (2)"},
       {"major", "R", "torus: radius of the ring (2)"},
@@ -23,50 +23,50 @@ std::vector<OptionSpec> PrimitiveOptions() {
   };
 }
 
-std::unique_ptr<C3DObject> LoadScene(const Invocation& inv, const std::string& spec,
+std::unique_ptr<C3DObject> LoadScene(const Invocation& inv, const std::string& name,
                                      std::string& error, bool& usage) {
   usage = false;
-  auto dim = [&](const char* name, double fallback, double& out) {
-    if (!inv.Double(name, fallback, 1e-6, 1e6, out, error)) {
+  auto dim = [&](const char* option, double fallback, double& out) {
+    if (!inv.Double(option, fallback, 1e-6, 1e6, out, error)) {
       usage = true;
       return false;
     }
     return true;
   };
   try {
-    if (spec == "cube") {
+    if (name == "cube") {
       double edge;
       if (!dim("edge", 2.0, edge)) return nullptr;
       return std::make_unique<C3DCube>(edge);
     }
-    if (spec == "torus") {
+    if (name == "torus") {
       double major, minor;
       if (!dim("major", 2.0, major) || !dim("minor", 1.0, minor)) return nullptr;
       return std::make_unique<C3DTorus>(major, minor);
     }
-    if (spec == "cylinder") {
+    if (name == "cylinder") {
       double radius, height;
       if (!dim("radius", 0.5, radius) || !dim("height", 2.0, height)) return nullptr;
       return std::make_unique<CCylinder>(radius, height);
     }
-    if (spec == "patch" || spec == "hyperbolic") {
+    if (name == "patch" || name == "hyperbolic") {
       double a, b;
       if (!dim("a", 1.5, a) || !dim("b", 1.8, b)) return nullptr;
       return std::make_unique<CHyperbolicPatch>(a, b);
     }
-    if (ModelFormatOfPath(spec) == ModelFormat::Unknown) {
-      error = "\"" + spec +
+    if (ModelFormatOfPath(name) == ModelFormat::Unknown) {
+      error = "\"" + name +
               "\" is neither a primitive (cube, torus, cylinder, patch) nor a .lys, .ply or "
               ".obj model";
       usage = true;
       return nullptr;
     }
     std::string why;
-    auto model = ImportMesh(spec, why);
-    if (!model) error = spec + ": " + why;
+    auto model = ImportMesh(name, why);
+    if (!model) error = name + ": " + why;
     return model;
   } catch (const std::bad_alloc&) {
-    error = spec + ": out of memory";
+    error = name + ": out of memory";
     return nullptr;
   }
 }
